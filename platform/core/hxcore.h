@@ -1,0 +1,65 @@
+// Inner interface of the stand-in host core, shared by the pieces of the stand-in host
+// (HST functions, the drawing database, the dialog library, the UI shims, the DXF module's
+// host libraries). The delivered libraries never include this header: they see only the
+// host interfaces under include/host/.
+//
+// One host per process: single-threaded, deterministic, everything recorded.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hxcore {
+
+// --- Scripted input -------------------------------------------------------------------
+// The one input stream of lines (script file, standard input, or lines fed by a test).
+// Directives ("@..." lines) and comments ("#...") are handled inside and never returned.
+// Returns false at end of input; from then on every further call returns false too.
+bool ReadLine(std::string& line);
+// True once the input is exhausted.
+bool InputEnded();
+// Pushes lines to the end of the input (tests, hxhost).
+void FeedLines(const std::vector<std::string>& lines);
+
+// --- Transcript and records -----------------------------------------------------------
+// Appends text to the command-line transcript ("\n" starts a line).
+void Transcript(const std::string& text);
+// Adds one record (kind such as "alert", "fail", "grtext", "msgbox", "help", "beep",
+// "cursor", "command", "dialog", "warning") with its text, in sequence order.
+void Record(const std::string& kind, const std::string& text);
+
+struct RecordEntry {
+    uint64_t seq;
+    std::string kind;
+    std::string text;
+};
+const std::vector<RecordEntry>& Records();
+
+// --- Message boxes -----------------------------------------------------------------------
+// The next queued answer ("@msgbox yes|no|ok|cancel", or a test's queue), else the default
+// button of the style: IDOK 1, IDYES 6, IDNO 7 when the second button is the default.
+int MessageBoxAnswer(unsigned style);
+
+// --- Settings, search path ---------------------------------------------------------------
+// Host setting ("@env NAME VALUE", else the process environment); empty when unset.
+std::string Setting(const std::string& name);
+void SetSetting(const std::string& name, const std::string& value);
+// The host's file search: the name as given; when it has no folder part, the folders of the
+// search path ("@path", setting SUPPORT), the drawing's folder (DWGPREFIX), the host program's
+// folder. "X.dll" is also tried as "libX.so". Names are resolved by the path resolver.
+bool FindFile(const std::string& name, std::string& fullPath);
+
+// --- Life of the host ------------------------------------------------------------------
+// Registers a function run by every reset of the host (tests give each case a fresh host);
+// each piece of the stand-in registers the reset of its own state once, at load.
+void OnReset(std::function<void()> reset);
+// Registers a handler of "@dump WHAT" for one WHAT ("entities", "tables", "dialog" ...).
+void OnDump(const std::string& what, std::function<void()> dump);
+
+// --- Breaks ----------------------------------------------------------------------------
+// True when a command is running (the input cancels pending prompts after end of input and
+// hst_usrbrk stays 1 until the command returns).
+bool CommandRunning();
+
+}  // namespace hxcore
