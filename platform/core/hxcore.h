@@ -57,6 +57,15 @@ void OnReset(std::function<void()> reset);
 // Registers a handler of "@dump WHAT" for one WHAT ("entities", "tables", "dialog" ...).
 void OnDump(const std::string& what, std::function<void()> dump);
 
+// --- Host commands ---------------------------------------------------------------------
+// Commands reachable through hst_command / hst_cmd (".CIRCLE", ".DELETE", ".ZOOM" ...). The
+// handler gets the tokens after the command name as a node chain (the "_" of option words
+// already dropped is the handler's business) and returns a HostStatus. Names compare without
+// regard to case and without a leading "." or "_". Pieces of the stand-in register the
+// commands that act on what they own.
+using HostCommandHandler = std::function<int(const void* firstToken /* const hst_resbuf* */)>;
+void RegisterHostCommand(const std::string& name, HostCommandHandler handler);
+
 // --- Breaks ----------------------------------------------------------------------------
 // True when a command is running (the input cancels pending prompts after end of input and
 // hst_usrbrk stays 1 until the command returns).
