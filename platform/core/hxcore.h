@@ -66,6 +66,11 @@ void OnDump(const std::string& what, std::function<void()> dump);
 using HostCommandHandler = std::function<int(const void* firstToken /* const hst_resbuf* */)>;
 void RegisterHostCommand(const std::string& name, HostCommandHandler handler);
 
+// --- Variables ---------------------------------------------------------------------------
+// Sets a variable like hst_setvar, read-only ones too (the host's own commands: ".ZOOM" sets
+// VIEWCTR and VIEWSIZE, ".UCS" UCSORG). value: a const hst_resbuf*. Returns a HostStatus.
+int SetVariable(const std::string& name, const void* value);
+
 // --- Breaks ----------------------------------------------------------------------------
 // True when a command is running (the input cancels pending prompts after end of input and
 // hst_usrbrk stays 1 until the command returns).

@@ -1,0 +1,297 @@
+// The drawing database: lists, the entity arena, drawing slots, names, selection sets and the
+// recorded temporary graphics; the reset and the "@dump entities" / "@dump tables" handlers.
+#include "db_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "hxcore.h"
+
+namespace hxdb {
+
+// --- Lists ----------------------------------------------------------------------------------
+
+namespace {
+void Link(DbList& list, DbItem* item) {
+    item->prev = list.last;
+    item->next = nullptr;
+    (list.last ? list.last->next : list.first) = item;
+    list.last = item;
+    ++list.count;
+}
+}  // namespace
+
+void ListAppend(DbList& list, void* data, int16_t type) {
+    DbItem* item = new DbItem{nullptr, nullptr, data, type, false};
+    Link(list, item);
+}
+
+void ListAppendEmbedded(DbList& list, DbItem& item) {
+    item.embedded = true;
+    Link(list, &item);
+}
+
+void ListUnlink(DbList& list, DbItem* item) {
+    (item->prev ? item->prev->next : list.first) = item->next;
+    (item->next ? item->next->prev : list.last) = item->prev;
+    if (list.current == item) list.current = nullptr;
+    --list.count;
+    if (!item->embedded) delete item;
+}
+
+// --- Entity kinds ---------------------------------------------------------------------------
+
+namespace {
+struct KindName {
+    int16_t kind;
+    const char* name;
+};
+constexpr KindName kKinds[] = {
+    {1, "LINE"},    {2, "POINT"},     {3, "CIRCLE"},   {4, "ARC"},        {5, "TRACE"},
+    {7, "TEXT"},    {8, "SOLID"},     {9, "SHAPE"},    {10, "3DFACE"},    {11, "ATTDEF"},
+    {12, "ATTRIB"}, {13, "POLYLINE"}, {14, "VERTEX"},  {15, "SEQEND"},    {16, "DIMENSION"},
+    {17, "VIEWPORT"}, {18, "3DLINE"}, {23, "INSERT"},
+};
+}  // namespace
+
+int KindOfType(const char* type) {
+    for (const KindName& k : kKinds)
+        if (SameName(k.name, type)) return k.kind;
+    return -1;
+}
+
+const char* TypeName(const ZnEntity& e) {
+    for (const KindName& k : kKinds)
+        if (k.kind == e.kind) return k.name;
+    const DbGroup* g = e.groups.Find(0);
+    return g ? g->v.text : "";
+}
+
+// --- Arena ----------------------------------------------------------------------------------
+
+class EntityArena {
+public:
+    static constexpr size_t kChunk = 4096;
+    ZnEntity& Add() {
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<ZnEntity[]>(kChunk));
+        ZnEntity& e = chunks_[size_ / kChunk][size_ % kChunk];
+        ++size_;
+        e.id = size_;
+        return e;
+    }
+    ZnEntity* At(uint64_t id) {
+        if (id == 0 || id > size_) return nullptr;
+        return &chunks_[(id - 1) / kChunk][(id - 1) % kChunk];
+    }
+    size_t Size() const { return size_; }
+
+private:
+    std::vector<std::unique_ptr<ZnEntity[]>> chunks_;
+    size_t size_ = 0;
+};
+
+// --- Database state -------------------------------------------------------------------------
+
+namespace {
+
+void DestroyIn(HostContext& c, int slot);
+
+struct Database {
+    HostContext ctx{};
+    std::unordered_map<uint64_t, SelectionSet> sets;
+    uint64_t nextSet = 1;
+    std::vector<uint64_t> previous;
+    TempGraphics vectors;
+
+    Database() {
+        ctx.current = -1;
+        CreateDrawingIn(*this, true);
+        ctx.current = 0;
+    }
+    ~Database() {
+        for (int s = 0; s < 4; ++s) DestroyIn(ctx, s);
+    }
+    static int CreateDrawingIn(Database& db, bool defaults);
+};
+
+Database& Db() {
+    static Database db;
+    return db;
+}
+
+void FreeTables(HostDrawing& d) {
+    for (int t = 0; t < kTableCount; ++t)
+        while (d.tables[t].first) {
+            FreeRecord(t, static_cast<HxRecHead*>(d.tables[t].first->data));
+            ListUnlink(d.tables[t], d.tables[t].first);
+        }
+    for (RecArray* a : {&d.vports, &d.ltypes, &d.layers}) std::free(a->rec);
+    while (d.blocks.first) ListUnlink(d.blocks, d.blocks.first);
+}
+
+void DestroyIn(HostContext& c, int slot) {
+    if (slot < 0 || slot >= 4 || !c.slots[slot]) return;
+    HostDrawing* d = c.slots[slot];
+    for (uint64_t id = 1; id <= d->arena->Size(); ++id) delete d->arena->At(id)->sub;
+    delete d->arena;
+    FreeJournal(*d);
+    FreeTables(*d);
+    delete d;
+    c.slots[slot] = nullptr;
+    c.names[slot][0] = 0;
+    if (c.current == slot) {
+        c.current = -1;
+        for (int s = 0; s < 4 && c.current < 0; ++s)
+            if (c.slots[s]) c.current = static_cast<int16_t>(s);
+    }
+}
+
+void AddDefaultTables(HostDrawing& d) {
+    AddRecord(d, kLtype, NewRecord(kLtype, "CONTINUOUS"));
+    AddRecord(d, kLayer, NewRecord(kLayer, "0"));
+    AddRecord(d, kStyle, NewRecord(kStyle, "STANDARD"));
+    AddRecord(d, kVport, NewRecord(kVport, "*ACTIVE"));
+}
+
+}  // namespace
+
+int Database::CreateDrawingIn(Database& db, bool defaults) {
+    for (int s = 0; s < 4; ++s) {
+        if (db.ctx.slots[s]) continue;
+        HostDrawing* d = new HostDrawing{};
+        d->slot = static_cast<int16_t>(s);
+        d->nextHandle = 1;
+        d->arena = new EntityArena;
+        db.ctx.slots[s] = d;
+        db.ctx.names[s][0] = 0;
+        if (defaults) AddDefaultTables(*d);
+        return s;
+    }
+    return -1;
+}
+
+HostContext& Context() { return Db().ctx; }
+
+HostDrawing* Current() {
+    HostContext& c = Db().ctx;
+    return c.current >= 0 && c.current < 4 ? c.slots[c.current] : nullptr;
+}
+
+int CreateDrawing(bool defaults) { return Database::CreateDrawingIn(Db(), defaults); }
+
+void DestroyDrawing(int slot) { DestroyIn(Db().ctx, slot); }
+
+void ResetDatabase() {
+    Database& db = Db();
+    for (int s = 0; s < 4; ++s) DestroyDrawing(s);
+    db.sets.clear();
+    db.nextSet = 1;
+    db.previous.clear();
+    bool full = db.vectors.fullRecording;
+    db.vectors = TempGraphics{};
+    db.vectors.fullRecording = full;
+    Database::CreateDrawingIn(db, true);
+    db.ctx.current = 0;
+}
+
+ZnEntity* EntityById(HostDrawing& d, uint64_t id) { return d.arena->At(id); }
+
+ZnEntity& NewEntity(HostDrawing& d) {
+    ZnEntity& e = d.arena->Add();
+    e.item.data = &e;
+    e.handle = d.nextHandle++;
+    return e;
+}
+
+size_t EntityCount(const HostDrawing& d) { return d.arena->Size(); }
+
+ZnEntity* EntityByHandle(HostDrawing& d, uint64_t handle) {
+    for (uint64_t id = 1; id <= d.arena->Size(); ++id)
+        if (d.arena->At(id)->handle == handle) return d.arena->At(id);
+    return nullptr;
+}
+
+// --- Names ----------------------------------------------------------------------------------
+
+void MakeName(int64_t tag, int slot, uint64_t id, int64_t* name) {
+    name[0] = tag << 8 | slot;
+    name[1] = static_cast<int64_t>(id);
+}
+
+ZnEntity* EntityOfName(const int64_t* name, HostDrawing** drawing) {
+    if (!name || (name[0] >> 8) != kTagEntity) return nullptr;
+    int64_t slot = name[0] & 0xFF;
+    if (slot >= 4 || !Db().ctx.slots[slot]) return nullptr;
+    HostDrawing* d = Db().ctx.slots[slot];
+    if (drawing) *drawing = d;
+    ZnEntity* e = d->arena->At(static_cast<uint64_t>(name[1]));
+    return e && !(e->flags & kUndone) ? e : nullptr;
+}
+
+// --- Selection sets ---------------------------------------------------------------------------
+
+void NewSet(int slot, std::vector<uint64_t> ids, int64_t* name) {
+    Database& db = Db();
+    uint64_t id = db.nextSet++;
+    db.sets[id] = SelectionSet{slot, std::move(ids)};
+    MakeName(kTagSet, slot, id, name);
+}
+
+SelectionSet* SetOfName(const int64_t* name) {
+    if (!name || (name[0] >> 8) != kTagSet) return nullptr;
+    auto it = Db().sets.find(static_cast<uint64_t>(name[1]));
+    return it == Db().sets.end() ? nullptr : &it->second;
+}
+
+bool FreeSet(const int64_t* name) {
+    return SetOfName(name) && Db().sets.erase(static_cast<uint64_t>(name[1])) == 1;
+}
+
+std::vector<uint64_t>& PreviousSelection() { return Db().previous; }
+
+TempGraphics& Vectors() { return Db().vectors; }
+
+// --- Dumps ----------------------------------------------------------------------------------
+
+namespace {
+
+void DumpEntity(HostDrawing& d, const ZnEntity& e, const char* indent) {
+    const HxRecHead* layer = e.layer >= 0 && e.layer < d.layers.count
+                                 ? static_cast<const HxRecHead*>(d.layers.rec[e.layer])
+                                 : nullptr;
+    char head[160];
+    std::snprintf(head, sizeof head, "\n%s%llX %s layer=%s color=%d%s", indent,
+                  static_cast<unsigned long long>(e.handle), TypeName(e),
+                  layer ? layer->name : "?", e.color, (e.flags & kErased) ? " erased" : "");
+    std::string line = head;
+    for (const DbGroup& g : e.groups) line += DumpGroup(g);
+    hxcore::Transcript(line);
+}
+
+void DumpEntities() {
+    HostDrawing* d = Current();
+    if (!d) return hxcore::Transcript("\nno current drawing");
+    for (DbItem* it = d->entities.first; it; it = it->next) {
+        ZnEntity& e = *static_cast<ZnEntity*>(it->data);
+        DumpEntity(*d, e, "");
+        if (e.sub)
+            for (DbItem* s = e.sub->first; s; s = s->next)
+                DumpEntity(*d, *static_cast<ZnEntity*>(s->data), "  ");
+    }
+}
+
+const bool kRegistered = [] {
+    hxcore::OnReset(ResetDatabase);
+    hxcore::OnDump("entities", DumpEntities);
+    hxcore::OnDump("tables", [] {
+        HostDrawing* d = Current();
+        hxcore::Transcript(d ? DumpTables(*d) : "\nno current drawing");
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace hxdb

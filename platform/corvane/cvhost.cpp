@@ -1,0 +1,285 @@
+// cvhost: the stand-in of the Corvane host as the DWG library sees it.
+//
+// Loads libdwgkit.so from its own folder (or --lib PATH), exports cvx_getvar (SRCHPATH from
+// --srchpath), installs the three release hooks, which count their calls, and runs a script
+// of library calls read from a file or standard input, one command a line:
+//   new [NAME] | open FILE | list | getvar NAME | setvar NAME VALUE | font NAME |
+//   make (CODE VALUE...) (CODE VALUE...) ... | save FILE [VERSION] | free |
+//   slot drawing | slot entities | hooks | @nocvx | @nogfx
+// Every command prints one or more result lines; functions the library does not export are
+// reported as "unsupported NAME".
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane.h"
+
+namespace {
+
+struct HostState {
+  std::string srchpath;
+  void* lib = nullptr;
+  DwgDrawing* drawing = nullptr;
+  DwgSysvarBuffer config{};
+  DwgSysvarBuffer session{};
+  int hookCalls[3] = {0, 0, 0};
+  int slotTag = 0;
+};
+HostState host;
+
+template <typename Fn>
+Fn Sym(const char* name) {
+  void* p = dlsym(host.lib, name);
+  Fn fn = nullptr;
+  std::memcpy(&fn, &p, sizeof fn);
+  return fn;
+}
+
+void EntityHook(void* slot) { ++host.hookCalls[0]; std::printf("hook entity %p\n", slot); std::free(slot); }
+void DrawingHook(void* slot) { ++host.hookCalls[1]; std::printf("hook drawing\n"); std::free(slot); }
+void UndoHook(void* slot) { ++host.hookCalls[2]; std::printf("hook undo\n"); std::free(slot); }
+
+void PrintValue(const DwgResbuf* rb) {
+  int kind = (rb->code >= 0 && rb->code < 10) ? static_cast<int>(DWG_RTSTR) : rb->code;
+  switch (kind) {
+    case DWG_RTSTR: std::printf("\"%s\"", rb->value.text ? rb->value.text : ""); break;
+    case DWG_RTREAL: std::printf("%.17g", rb->value.realValue); break;
+    case DWG_RTSHORT: std::printf("%d", rb->value.shortValue); break;
+    case DWG_RTLONG: std::printf("%d", rb->value.longValue); break;
+    default:
+      if (rb->code == DWG_RTPOINT || rb->code == DWG_RT3DPOINT || (rb->code >= 10 && rb->code < 40))
+        std::printf("%.17g %.17g %.17g", rb->value.point[0], rb->value.point[1], rb->value.point[2]);
+      else
+        std::printf("?");
+  }
+}
+
+void List() {
+  auto next = Sym<decltype(&dwg_entnext)>("dwg_entnext");
+  auto getx = Sym<DwgResbuf* (*)(const DwgEname*, const DwgResbuf*)>("dwg_entgetx");
+  auto relrb = Sym<decltype(&dwg_relrb)>("dwg_relrb");
+  if (!next) { std::printf("unsupported dwg_entnext\n"); return; }
+  DwgEname e{};
+  int n = 0;
+  for (int st = next(nullptr, &e, host.drawing); st == DWG_OK; st = next(&e, &e, host.drawing)) {
+    ++n;
+    if (!getx) {
+      std::printf("entity type %d handle %s\n", e.entity->type,
+                  e.entity->handle ? e.entity->handle : "");
+      continue;
+    }
+    DwgResbuf* list = getx(&e, nullptr);
+    std::printf("entity");
+    for (DwgResbuf* rb = list; rb; rb = rb->next) {
+      std::printf(" (%d ", rb->code);
+      PrintValue(rb);
+      std::printf(")");
+    }
+    std::printf("\n");
+    relrb(list);
+  }
+  std::printf("entities %d\n", n);
+}
+
+void GetVar(const std::string& name) {
+  auto get = Sym<decltype(&dwg_getvar)>("dwg_getvar");
+  DwgResbuf rb{};
+  if (get(name.c_str(), &rb, host.drawing, &host.config, &host.session) != DWG_OK) {
+    std::printf("getvar %s failed\n", name.c_str());
+    return;
+  }
+  std::printf("getvar %s = ", name.c_str());
+  PrintValue(&rb);
+  std::printf("\n");
+  if (rb.code == DWG_RTSTR) std::free(rb.value.text);
+}
+
+void SetVar(const std::string& name, const std::string& value) {
+  auto find = Sym<decltype(&dwg_findsysvar)>("dwg_findsysvar");
+  auto set = Sym<decltype(&dwg_setvar)>("dwg_setvar");
+  const DwgSysvarRow* row = find(name.c_str());
+  DwgResbuf rb{};
+  rb.code = DWG_RTSTR;
+  std::string text = value;
+  rb.value.text = text.data();
+  if (row && (row->valueType == DWG_RTPOINT || row->valueType == DWG_RT3DPOINT)) {
+    rb.code = row->valueType;
+    std::sscanf(value.c_str(), "%lf,%lf,%lf", &rb.value.point[0], &rb.value.point[1],
+                &rb.value.point[2]);
+  }
+  int st = set(name.c_str(), &rb, host.drawing, &host.config, &host.session, 0);
+  std::printf("setvar %s %s\n", name.c_str(), st == DWG_OK ? "ok" : "failed");
+}
+
+// Parses "(CODE VALUE...)" groups into a list: a quoted text, three numbers (a point), a
+// number with a decimal point (a real) or an integer (short or long by its code).
+DwgResbuf* ParseList(const std::string& text) {
+  auto newrb = Sym<decltype(&dwg_newrb)>("dwg_newrb");
+  DwgResbuf* head = nullptr;
+  DwgResbuf** tail = &head;
+  size_t pos = 0;
+  while ((pos = text.find('(', pos)) != std::string::npos) {
+    size_t end = text.find(')', pos);
+    if (end == std::string::npos) break;
+    std::string body = text.substr(pos + 1, end - pos - 1);
+    pos = end + 1;
+    std::istringstream in(body);
+    int code = 0;
+    in >> code;
+    std::string rest;
+    std::getline(in, rest);
+    size_t q = rest.find('"');
+    DwgResbuf* rb = nullptr;
+    if (q != std::string::npos) {
+      std::string s = rest.substr(q + 1, rest.rfind('"') - q - 1);
+      rb = newrb(code, "S", s.c_str());
+    } else {
+      std::istringstream nums(rest);
+      std::vector<double> v;
+      double d;
+      while (nums >> d) v.push_back(d);
+      if (v.size() >= 2) {
+        double p[3] = {v[0], v[1], v.size() > 2 ? v[2] : 0};
+        rb = newrb(code, "P", p);
+      } else if (rest.find('.') != std::string::npos || rest.find('e') != std::string::npos) {
+        rb = newrb(code, "R", &v[0]);
+      } else if ((code >= 90 && code <= 99) || code == 1071) {
+        int32_t l = static_cast<int32_t>(v.empty() ? 0 : v[0]);
+        rb = newrb(code, "L", &l);
+      } else if (!v.empty() && ((code >= 60 && code <= 79) || (code >= 170 && code <= 179) ||
+                                (code >= 270 && code <= 289) || code == 1070)) {
+        int16_t s = static_cast<int16_t>(v[0]);
+        rb = newrb(code, "I", &s);
+      } else if (!v.empty()) {
+        rb = newrb(code, "R", &v[0]);
+      }
+    }
+    if (!rb) continue;
+    *tail = rb;
+    tail = &rb->next;
+  }
+  return head;
+}
+
+void SetSlots(const std::string& what) {
+  if (!host.drawing) return;
+  if (what == "drawing") {
+    host.drawing->hostGraphics = std::malloc(8);
+    host.drawing->hostUndo = std::malloc(8);
+  } else {
+    for (DwgEntity* e = host.drawing->entities; e; e = e->next) e->hostGraphics = std::malloc(8);
+  }
+  std::printf("slots %s\n", what.c_str());
+}
+
+void Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd, a, b;
+  in >> cmd >> a >> b;
+  if (cmd.empty() || cmd[0] == '#') return;
+  if (cmd == "open") {
+    int16_t st = 0;
+    host.drawing = Sym<decltype(&dwg_opendwg)>("dwg_opendwg")(a.c_str(), &st);
+    std::printf("open %s status %d\n", host.drawing ? "ok" : "failed", st);
+  } else if (cmd == "new") {
+    auto fn = Sym<DwgDrawing* (*)(const char*)>("dwg_newdwg");
+    if (!fn) { std::printf("unsupported dwg_newdwg\n"); return; }
+    host.drawing = fn(a.empty() ? nullptr : a.c_str());
+    std::printf("new %s\n", host.drawing ? "ok" : "failed");
+  } else if (cmd == "list") {
+    List();
+  } else if (cmd == "getvar") {
+    GetVar(a);
+  } else if (cmd == "setvar") {
+    SetVar(a, line.substr(line.find(a) + a.size() + 1));
+  } else if (cmd == "font") {
+    auto fn = Sym<int (*)(const char*, char*, int, DwgDrawing*)>("dwg_readfont");
+    if (!fn) { std::printf("unsupported dwg_readfont\n"); return; }
+    char found[520] = "";
+    int st = static_cast<int16_t>(fn(a.c_str(), found, 0, host.drawing));
+    std::printf("font %d %s\n", st, found);
+  } else if (cmd == "make") {
+    auto fn = Sym<int (*)(const DwgResbuf*, DwgDrawing*)>("dwg_entmake");
+    if (!fn) { std::printf("unsupported dwg_entmake\n"); return; }
+    DwgResbuf* list = ParseList(line.substr(4));
+    std::printf("make %d\n", fn(list, host.drawing));
+    Sym<decltype(&dwg_relrb)>("dwg_relrb")(list);
+  } else if (cmd == "save") {
+    auto fn = Sym<int (*)(const char*, DwgDrawing*, int)>("dwg_savedwg");
+    if (!fn) { std::printf("unsupported dwg_savedwg\n"); return; }
+    std::printf("save %d\n", fn(a.c_str(), host.drawing, b.empty() ? 12 : std::atoi(b.c_str())));
+  } else if (cmd == "free") {
+    Sym<decltype(&dwg_freefilell)>("dwg_freefilell")(host.drawing);
+    host.drawing = nullptr;
+    std::printf("free\n");
+  } else if (cmd == "slot") {
+    SetSlots(a);
+  } else if (cmd == "hooks") {
+    std::printf("hooks %d %d %d\n", host.hookCalls[0], host.hookCalls[1], host.hookCalls[2]);
+  } else if (cmd == "@nocvx" || cmd == "@nogfx") {
+    const char* old = std::getenv("WINMOD_ABSENT");
+    std::string v = (old ? std::string(old) + ";" : "") + (cmd == "@nocvx" ? "cvad.exe" : "gfx.dll");
+    setenv("WINMOD_ABSENT", v.c_str(), 1);
+    std::printf("%s\n", cmd.c_str());
+  } else {
+    std::printf("unknown %s\n", cmd.c_str());
+  }
+}
+
+std::string OwnFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string p = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int cvx_getvar(const char* name, DwgResbuf* rb) {
+  if (!name || !rb || std::strcmp(name, "SRCHPATH") != 0) return DWG_FAIL;
+  rb->code = DWG_RTSTR;
+  rb->value.text = strdup(host.srchpath.c_str());
+  return rb->value.text ? DWG_OK : DWG_FAIL;
+}
+
+int main(int argc, char** argv) {
+  std::string lib = OwnFolder() + "libdwgkit.so", script;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--srchpath" && i + 1 < argc) host.srchpath = argv[++i];
+    else if (a == "--lib" && i + 1 < argc) lib = argv[++i];
+    else script = a;
+  }
+  host.lib = dlopen(lib.c_str(), RTLD_NOW);
+  if (!host.lib) {
+    std::fprintf(stderr, "cvhost: cannot load %s\n", lib.c_str());
+    return 2;
+  }
+  Sym<decltype(&dwg_setgrafunptrs)>("dwg_setgrafunptrs")(EntityHook, DrawingHook);
+  Sym<decltype(&dwg_setundofunptr)>("dwg_setundofunptr")(UndoHook);
+  auto make = Sym<decltype(&dwg_makesvbuf)>("dwg_makesvbuf");
+  make(1, &host.config, nullptr);
+  make(2, &host.session, nullptr);
+  std::ifstream file;
+  if (!script.empty()) file.open(script);
+  std::istream& in = script.empty() ? std::cin : file;
+  std::string line;
+  while (std::getline(in, line)) {
+    Run(line);
+    std::fflush(stdout);
+  }
+  if (host.drawing) Sym<decltype(&dwg_freefilell)>("dwg_freefilell")(host.drawing);
+  auto freefn = Sym<decltype(&dwg_free)>("dwg_free");
+  freefn(host.config.data);
+  freefn(host.session.data);
+  dlclose(host.lib);
+  return 0;
+}

@@ -1,0 +1,58 @@
+// Helpers of the DWG library tests: the sample folder, running the Python oracles, and a
+// scratch folder per test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace dwgtest {
+
+// The shared sample folder, or "" when it is absent.
+inline std::string DataDir() {
+  std::string dir = HX_SHARED_DATA;
+  return std::filesystem::is_directory(dir + "/dwg") ? dir + "/dwg" : "";
+}
+
+// True when /usr/bin/python3 can import every module named (space-separated).
+inline bool HavePython(const std::string& modules) {
+  std::string cmd = "/usr/bin/python3 -c 'import " + modules + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Runs a Python program (given as text) with arguments; returns its standard output.
+inline std::string RunPython(const std::string& program, const std::string& args = "") {
+  std::string script = std::filesystem::temp_directory_path() /
+                       ("dwgtest_" + std::to_string(::getpid()) + ".py");
+  std::ofstream(script) << program;
+  std::string out;
+  FILE* p = popen(("/usr/bin/python3 " + script + " " + args).c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  std::remove(script.c_str());
+  return out;
+}
+
+// A fresh scratch folder for one test, removed at its end.
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = std::filesystem::temp_directory_path() /
+           ("dwgtest_" + std::to_string(::getpid()) + "_" + info->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+}  // namespace dwgtest
