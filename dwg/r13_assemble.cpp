@@ -265,9 +265,8 @@ int WalkChain(Assembly& a, Chain& c) {
   while (node) {
     DwgEntity* copy = nullptr;
     int r = Visit(a, c, node, &copy);
-    if (r) fprintf(stderr, "DBG visit fail %s mark %d\n", node->handle, a.MarkOf(node));
     if (r == 0 && copy && OpensRun(copy)) r = WalkRun(a, c, node, copy);
-    if (r != 0) { fprintf(stderr, "DBG chain fail at %s type %d\n", node->handle, node->type); return r; }
+    if (r != 0) return r;
     if (definition) {
       if (node == c.endblk) return 0;
       if (node == c.block) {
@@ -281,9 +280,8 @@ int WalkChain(Assembly& a, Chain& c) {
     } else if (node == c.last) {
       return 0;
     }
-    DwgEntity* was = node;
     r = NextByLink(a, node, &node);
-    if (r != 0) { fprintf(stderr, "DBG link fail from %s type %d mode %x\n", was->handle, was->type, was->objectInfo->modeBits); for (auto* x : Refs(was)) fprintf(stderr, "   %d:%s\n", x->code, x->handle); return r; }
+    if (r != 0) return r;
   }
   return 0;
 }
@@ -301,9 +299,6 @@ int ChainOfMember(Assembly& a, const DwgHandleRef* member) {
   DwgEntity* header = a.Find(member->handle);
   if (!header || header->type != DWG_T_BLOCK_RECORD || !header->data) return 0;
   std::vector<DwgHandleRef*> refs = Refs(header);
-  fprintf(stderr, "DBG header %s code %d:", header->handle, member->code);
-  for (auto* x : refs) { DwgEntity* e = a.Find(x->handle); fprintf(stderr, " %d:%s(t%d)", x->code, x->handle, e ? e->type : -1); }
-  fprintf(stderr, "\n");
   if (refs.size() < 4) return 0;
   DwgEntity* ends[4];
   for (int i = 0; i < 4; ++i) ends[i] = a.Find(refs[refs.size() - 4 + i]->handle);

@@ -369,14 +369,11 @@ int ReadObject(DwgDrawing* drawing, int32_t pos, int32_t objectsEnd, int32_t ord
   r = ReadXdata(&c, &block);
   if (r == 0) r = AttachXdata(node, block);
   if (r == 0) r = ReadObjectInfo(&c, category, dataStart, dataEnd, node);
-  if (r) fprintf(stderr, "DBG type %d size %d xdata/info r %d\n", type, size, r);
   if (r == 0 && type >= 1 && type <= 69) r = dwg_r13readtype(drawing, &c, type, node);
-  if (r) fprintf(stderr, "DBG type %d size %d r %d\n", type, size, r);
   if (r != 0) {
     dwg_freeentll(node);
     return r;
   }
-  if (getenv("DBGH")) fprintf(stderr, "OBJ %d pos %d type %d cat %d handle %s size %d\n", ordinal, pos, type, category, handle, size);
   Keep(lists, node, category);
   return 0;
 }
@@ -433,17 +430,14 @@ int16_t dwg_r13read(DwgDrawing* drawing) {
   ReadClasses(drawing, layout, &lists.entityClasses);
   int r = 0;
   for (int32_t pos = objectsStart, ordinal = 0; r == 0 && pos < objectsEnd; ++ordinal)
-  { int32_t at = pos; r = ReadObject(drawing, pos, objectsEnd, ordinal, &lists, &pos); if (r) fprintf(stderr, "DBG object at %d ordinal %d r %d\n", at, ordinal, r); }
-  fprintf(stderr, "DBG walk r %d count %d\n", r, lists.count);
+    r = ReadObject(drawing, pos, objectsEnd, ordinal, &lists, &pos);
   if (r == 0) r = dwg_r13dedup(&lists.objects, &lists.count);
   if (r == 0) r = dwg_r13assemble(drawing, &lists.controls, &lists.objects, &lists.count);
-  fprintf(stderr, "DBG assemble r %d\n", r);
   if (r == 0) r = dwg_r13resolve(drawing);
   if (r == 0) {
     for (DwgEntity* list : {drawing->entities, drawing->blockEntities})
       for (DwgEntity* n = list; n; n = n->next) dwg_r13release(n, DWG_R13_RELEASE_INFO);
     r = dwg_r13hdrvars(drawing, layout.headerStart, layout.headerEnd);
-    fprintf(stderr, "DBG hdr r %d\n", r);
     if (r == 0) dwg_r13vportvars(drawing);
   }
   dwg_freeentll(lists.objects);

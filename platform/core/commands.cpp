@@ -32,17 +32,10 @@ struct Registrar {
     }
 } registrar;
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 // Command name without leading "." and "_", upper case.
 std::string Normal(const std::string& name) {
     size_t at = name.find_first_not_of("._");
-    std::string s = at == std::string::npos ? "" : name.substr(at);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return Upper(at == std::string::npos ? "" : name.substr(at));
 }
 
 // Nesting depth of parentheses outside strings (positive: the expression goes on).

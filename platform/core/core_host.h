@@ -61,6 +61,9 @@ hst_resbuf* ChainFromArgs(int first, va_list args, bool* ok);
 char* HostString(const std::string& text);
 
 // --- Prompts (input.cpp) -----------------------------------------------------------------------
+// Text without leading and trailing blanks and tabs; ASCII upper case.
+std::string Trim(const std::string& text);
+std::string Upper(std::string text);
 struct InputRules {
     int bits = 0;
     std::vector<std::string> keywords;
@@ -77,6 +80,8 @@ void SetLastKeyword(const std::string& keyword);
 const std::string& LastKeyword();
 // Cuts text to 131 characters (recording a warning) and copies it into a 132-byte reply.
 void CopyReply(const std::string& text, char* reply);
+// Reads "a,b[,c]" into out: the number of coordinates (2 or 3), 0 when the text is not that.
+int ParseCoordinates(const std::string& text, double* out);
 // Parses "x,y[,z]" or "@dx,dy[,dz]" (relative to base, else to LASTPOINT).
 bool ParsePoint(const std::string& text, const double* base, double* point);
 bool ParseReal(const std::string& text, double* value);

@@ -29,11 +29,6 @@ struct Registrar {
     }
 } registrar;
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 // Length of the keyword's leading run of capitals (digits and signs count with them).
 size_t CapitalRun(const std::string& keyword) {
     size_t n = 0;
@@ -42,6 +37,16 @@ size_t CapitalRun(const std::string& keyword) {
 }
 
 }  // namespace
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 void SetRules(int bits, const char* keywords) {
     InputRules rules;
@@ -113,28 +118,26 @@ bool ParseReal(const std::string& text, double* value) {
     return true;
 }
 
+int ParseCoordinates(const std::string& text, double* out) {
+    int n = 0;
+    for (size_t at = 0;; ++n) {
+        size_t comma = text.find(',', at);
+        if (n == 3 || !ParseReal(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), &out[n]))
+            return 0;
+        if (comma == std::string::npos) return n + 1 >= 2 ? n + 1 : 0;
+        at = comma + 1;
+    }
+}
+
 bool ParsePoint(const std::string& text, const double* base, double* point) {
     std::string t = Trim(text);
     bool relative = !t.empty() && t[0] == '@';
     if (relative) t.erase(0, 1);
     double p[3] = {0, 0, RealVariable("ELEVATION")};
-    int n = 0;
-    if (relative && t.empty()) {
-        p[0] = p[1] = 0;
-        p[2] = 0;
-        n = 2;
-    } else {
-        for (size_t at = 0; n < 3;) {
-            size_t comma = t.find(',', at);
-            if (!ParseReal(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at), &p[n])) return false;
-            ++n;
-            if (comma == std::string::npos) break;
-            at = comma + 1;
-            if (n == 3) return false;  // a fourth coordinate
-        }
-    }
-    if (n < 2) return false;
+    int n = relative && t.empty() ? 2 : ParseCoordinates(t, p);  // "@" alone: the base itself
+    if (n == 0) return false;
     if (relative) {
+        if (t.empty()) p[0] = p[1] = 0;
         double from[3];
         if (base) std::memcpy(from, base, sizeof from);
         else PointVariable("LASTPOINT", from);

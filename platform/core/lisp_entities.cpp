@@ -1,25 +1,12 @@
 // The drawing built-ins of the host's LISP (ssget sslength ssname entlast entnext entget handent),
-// each a call of the public HST function. The drawing database is a separate piece of the same
-// library; its functions are referenced weakly so that the core also runs without it (the
-// built-ins then fail with "no drawing database").
+// each a call of the public HST function of the drawing database.
 #include <cstring>
 #include <strings.h>
 
 #include "lisp_value.h"
 
-#pragma weak hst_ssget
-#pragma weak hst_sslength
-#pragma weak hst_ssname
-#pragma weak hst_entlast
-#pragma weak hst_entnext
-#pragma weak hst_entget
-
 namespace hxcore {
 namespace {
-
-void NeedDatabase(bool linked) {
-    if (!linked) throw LispError("no drawing database");
-}
 
 const int64_t* NameArg(const std::vector<LVal>& args, size_t k, LVal::T kind, const char* fn) {
     if (k >= args.size() || args[k].t != kind) throw LispError(std::string("bad argument type to ") + fn);
@@ -32,7 +19,6 @@ LVal NameOrNil(int status, const hst_name name, LVal::T kind) {
 
 // (ssget [mode [pt1 [pt2]]] [filter]): a filter is a list of (code . value) pairs.
 LVal SsGet(const std::vector<LVal>& args) {
-    NeedDatabase(hst_ssget);
     const char* mode = nullptr;
     double pts[2][3] = {{0, 0, 0}, {0, 0, 0}};
     int npts = 0;
@@ -55,7 +41,6 @@ LVal SsGet(const std::vector<LVal>& args) {
 }
 
 LVal EntGet(const int64_t* name) {
-    NeedDatabase(hst_entget);
     hst_resbuf* list = hst_entget(name);
     if (!list) return LVal();
     LVal v = LVal::List(FromChain(list));
@@ -65,7 +50,6 @@ LVal EntGet(const int64_t* name) {
 
 // The entity whose handle (group 5) is the given hex text, case ignored.
 LVal HandEnt(const std::string& handle) {
-    NeedDatabase(hst_entnext && hst_entget);
     hst_name e, next;
     for (int status = hst_entnext(nullptr, next); status == RTNORM; status = hst_entnext(e, next)) {
         std::memcpy(e, next, sizeof e);
@@ -86,20 +70,16 @@ bool EntityBuiltin(const std::string& name, const std::vector<LVal>& args, LVal&
     if (name == "SSGET") {
         result = SsGet(args);
     } else if (name == "SSLENGTH") {
-        NeedDatabase(hst_sslength);
         int32_t n = 0;
         int status = hst_sslength(NameArg(args, 0, LVal::T::Picks, "sslength"), &n);
         result = status == RTNORM ? LVal::Int(n) : LVal();
     } else if (name == "SSNAME") {
-        NeedDatabase(hst_ssname);
         const int64_t* set = NameArg(args, 0, LVal::T::Picks, "ssname");
         if (args.size() < 2 || args[1].t != LVal::T::Int) throw LispError("bad argument type to ssname");
         result = NameOrNil(hst_ssname(set, static_cast<int32_t>(args[1].i), out), out, LVal::T::Ename);
     } else if (name == "ENTLAST") {
-        NeedDatabase(hst_entlast);
         result = NameOrNil(hst_entlast(out), out, LVal::T::Ename);
     } else if (name == "ENTNEXT") {
-        NeedDatabase(hst_entnext);
         const int64_t* from = args.empty() ? nullptr : NameArg(args, 0, LVal::T::Ename, "entnext");
         result = NameOrNil(hst_entnext(from, out), out, LVal::T::Ename);
     } else if (name == "ENTGET") {

@@ -34,11 +34,6 @@ struct Registrar {
     }
 } registrar;
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 LVal Eval(const LVal& x);
 
 const LVal& Arg(const std::vector<LVal>& args, size_t k, const char* fn) {

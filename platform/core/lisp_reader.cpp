@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core_host.h"
 #include "lisp_value.h"
 
 namespace hxcore {
@@ -42,8 +43,7 @@ LVal Atom(const std::string& token) {
     if (end != s && !*end) return LVal::Int(n);
     double r = std::strtod(s, &end);
     if (end != s && !*end) return LVal::Real(r);
-    std::string up = token;
-    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string up = Upper(token);
     if (up == "NIL") return LVal();
     if (up == "T") {
         LVal t;

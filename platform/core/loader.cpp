@@ -55,11 +55,6 @@ struct Registrar {
     }
 } registrar;
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 Binding* FindBinding(const std::string& name) {
     for (Binding& b : State().bindings)
         if (strcasecmp(b.hostName.c_str(), name.c_str()) == 0) return &b;

@@ -12,9 +12,6 @@
 
 #include "core_host.h"
 
-// The drawing database's table search, when it is linked in (CLAYER and TEXTSTYLE name records).
-#pragma weak hst_tblsearch
-
 namespace hxcore {
 namespace {
 
@@ -87,9 +84,8 @@ int IndexOf(const std::string& name) {
 
 bool InRange(const VarDesc& d, double v) { return std::isfinite(v) && v >= d.min && v <= d.max; }
 
-// True when the table holds a record of that name (always true without the database).
+// True when the table of the current drawing holds a record of that name.
 bool NamesRecord(const char* table, const char* name) {
-    if (!hst_tblsearch) return true;
     hst_resbuf* rec = hst_tblsearch(table, name, 0);
     hst_relrb(rec);
     return rec != nullptr;
@@ -165,16 +161,7 @@ bool NodeOfText(size_t i, const std::string& text, hst_resbuf& node, std::string
     case VType::Point2:
     case VType::Point3: {
         double p[3] = {0, 0, 0};
-        int n = 0;
-        for (size_t at = 0; n < 3;) {
-            size_t comma = text.find(',', at);
-            if (!ParseReal(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), &p[n]))
-                return false;
-            ++n;
-            if (comma == std::string::npos) break;
-            at = comma + 1;
-        }
-        if (n < 2) return false;
+        if (!ParseCoordinates(text, p)) return false;
         node.restype = RT3DPOINT;
         std::memcpy(node.resval.rpoint, p, sizeof p);
         return true;

@@ -208,8 +208,7 @@ HST_EXPORT int hst_getfiled(const char* title, const char* defaultName, const ch
     if (!result) return RTERROR;
     std::string text;
     if (!hxcore::Ask(title && *title ? (std::string("\n") + title + ": ").c_str() : nullptr, text)) return RTCAN;
-    size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
-    text = a == std::string::npos ? "" : text.substr(a, b - a + 1);
+    text = hxcore::Trim(text);
     if (text == "~") {
         result->restype = RTSHORT;
         result->resval.rint = 1;

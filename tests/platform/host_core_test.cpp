@@ -80,6 +80,9 @@ TEST_F(HostTest, VariablesCheckTypeRangeAndReadOnly) {
     ASSERT_EQ(hst_getvar("VIEWDIR", &dir), RTNORM);
     EXPECT_EQ(dir.restype, RT3DPOINT);
     EXPECT_EQ(dir.resval.rpoint[2], 1.0);
+    EXPECT_EQ(Host::Call("(setvar \"CLAYER\" \"NOLAYER\")"), "nil");  // must name a layer
+    EXPECT_EQ(Host::Call("(setvar \"TEXTSTYLE\" \"standard\")"), "\"standard\"");
+    EXPECT_EQ(Host::Call("(setvar \"TEXTSTYLE\" \"NOSTYLE\")"), "nil");  // must name a style
     EXPECT_EQ(Host::Call("(setvar \"CECOLOR\" 300)"), "nil");  // refused from LISP too
     EXPECT_EQ(Host::Call("(setvar \"CECOLOR\" 3)"), "3");
 }
@@ -194,4 +197,31 @@ TEST_F(HostTest, SmallServices) {
     EXPECT_EQ(hst_inters(d1, d2, e1, e2, 0, r), RTERROR);
     EXPECT_EQ(hst_inters(d1, d2, d1, d2, 0, r), RTERROR);  // parallel
     EXPECT_NE(hst_gethandle(), nullptr);
+}
+
+TEST_F(HostTest, LispDrawingBuiltinsUseTheDatabase) {
+    double from[3] = {0, 0, 0}, to[3] = {3, 4, 0};
+    hst_resbuf* line = hst_buildlist(RTDXF0, "LINE", 10, from, 11, to, 0);
+    ASSERT_EQ(hst_entmake(line), RTNORM);
+    hst_relrb(line);
+    std::string list = Host::Call("(entget (entlast))");
+    EXPECT_TRUE(Contains(list, "(0 . \"LINE\")")) << list;
+    EXPECT_TRUE(Contains(list, "(11 3.0 4.0 0.0)")) << list;
+    EXPECT_EQ(Host::Call("(sslength (ssget \"X\"))"), "1");
+    EXPECT_EQ(Host::Call("(car (entget (ssname (ssget \"X\" '((0 . \"LINE\"))) 0)))"), Host::Call("(car (entget (entlast)))"));
+    EXPECT_EQ(Host::Call("(entnext (entlast))"), "nil");
+    std::string handle = Host::Call("(cdr (nth 2 (entget (entlast))))");
+    EXPECT_EQ(Host::Call("(handent " + handle + ")"), Host::Call("(entlast)"));
+}
+
+TEST_F(HostTest, MessageBoxAnswersFromQueueElseDefaultButton) {
+    Host::Feed({"@msgbox no", "@msgbox bogus"});
+    Host::RunUntilIdle();
+    Host::QueueMessageBoxAnswer(2);
+    EXPECT_EQ(hxcore::MessageBoxAnswer(4), 7);  // queued "no" first
+    EXPECT_EQ(hxcore::MessageBoxAnswer(4), 2);
+    EXPECT_EQ(hxcore::MessageBoxAnswer(16), 1);     // OK with an error icon
+    EXPECT_EQ(hxcore::MessageBoxAnswer(4), 6);      // Yes/No: Yes
+    EXPECT_EQ(hxcore::MessageBoxAnswer(0x104), 7);  // Yes/No, second default: No
+    EXPECT_TRUE(HasRecord("warning", "unknown message-box answer bogus"));
 }
