@@ -1,4 +1,5 @@
 // Checked formatting of message texts (see include/ormesa/messages.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,38 +9,55 @@
 
 namespace {
 
+// Widths and precisions above this are refused (the texts come from outside).
+constexpr int MaxField = 4096;
+
 // One conversion of a format: the spec as written and what it takes.
 struct Conversion {
-    std::string spec;    // "%-8.3lf"
+    std::string spec;    // "%-8.3f" (flags, width, precision, conversion; no length)
     char conv = 0;       // 'd', 'f', 's', ...
     int stars = 0;       // "*" width or precision: each takes an int argument
-    bool isLong = false; // 'l' or 'll' length
+    bool left = false;   // '-' flag
+    int width = -1;      // written width, -1 for none or "*"
+    int precision = -1;  // written precision, -1 for none or "*"
 };
+
+// Reads a written number of a width or precision; -2 when it is too large.
+int ReadField(const char* f, size_t& i) {
+    int v = 0;
+    while (f[i] >= '0' && f[i] <= '9') {
+        v = v * 10 + (f[i++] - '0');
+        if (v > MaxField) return -2;
+    }
+    return v;
+}
 
 // Reads the conversion that starts at format[at] == '%'. Returns the index after it, or
 // 0 when it is not a conversion this helper takes.
 size_t ReadConversion(const char* f, size_t at, Conversion& c) {
     size_t i = at + 1;
-    while (f[i] && std::strchr("-+ #0", f[i])) ++i;
-    auto digits = [&] {
+    for (; f[i] && std::strchr("-+ #0", f[i]); ++i) c.left |= f[i] == '-';
+    if (f[i] == '*') {
+        ++c.stars;
+        ++i;
+    } else if (f[i] >= '0' && f[i] <= '9') {
+        c.width = ReadField(f, i);
+    }
+    if (f[i] == '.') {
+        ++i;
         if (f[i] == '*') {
             ++c.stars;
             ++i;
         } else {
-            while (f[i] >= '0' && f[i] <= '9') ++i;
+            c.precision = ReadField(f, i);
         }
-    };
-    digits();
-    if (f[i] == '.') {
-        ++i;
-        digits();
     }
-    std::string length;
-    while (f[i] && std::strchr("hlLqjzt", f[i])) length += f[i++];
+    if (c.width == -2 || c.precision == -2) return 0;
+    size_t lengthStart = i;
+    while (f[i] && std::strchr("hlLqjzt", f[i])) ++i;
     if (!f[i] || !std::strchr("diouxXcfFeEgGaAs", f[i])) return 0;
     c.conv = f[i];
-    c.isLong = length.find('l') != std::string::npos || length == "q" || length == "j";
-    c.spec.assign(f + at, f + i - length.size());
+    c.spec.assign(f + at, f + lengthStart);
     c.spec += c.conv;
     return i + 1;
 }
@@ -47,64 +65,60 @@ size_t ReadConversion(const char* f, size_t at, Conversion& c) {
 bool IsIntConv(char c) { return std::strchr("diouxXc", c) != nullptr; }
 bool IsRealConv(char c) { return std::strchr("fFeEgGaA", c) != nullptr; }
 
+// snprintf of one value with the star arguments a spec asks for, appended to `out`.
+template <class V>
+bool Append(const std::string& spec, int stars, const int* star, V value, std::string& out) {
+    char buf[MaxField * 2 + 400];
+    int n = stars == 0   ? std::snprintf(buf, sizeof buf, spec.c_str(), value)
+            : stars == 1 ? std::snprintf(buf, sizeof buf, spec.c_str(), star[0], value)
+                         : std::snprintf(buf, sizeof buf, spec.c_str(), star[0], star[1], value);
+    if (n < 0) return false;
+    out.append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+    return true;
+}
+
+// A text with width and precision, done here: texts may be of any length.
+void AppendText(const Conversion& c, const int* star, const char* text, std::string& out) {
+    int width = c.width, precision = c.precision;
+    bool left = c.left;
+    int k = 0;
+    if (c.spec.find('*') < c.spec.find('.')) {
+        width = star[k++];
+        if (width < 0) left = true, width = -width;
+    }
+    if (c.spec.find(".*") != std::string::npos) precision = star[k];
+    std::string s = text;
+    if (precision >= 0 && s.size() > static_cast<size_t>(precision)) s.resize(precision);
+    size_t pad = width > static_cast<int>(s.size()) ? width - s.size() : 0;
+    out += left ? s + std::string(pad, ' ') : std::string(pad, ' ') + s;
+}
+
 // Formats one conversion with its argument (and star arguments) after checking kinds.
 bool FormatOne(const Conversion& c, const MsgArg* args, size_t& next, size_t count,
                std::string& out) {
     int star[2] = {0, 0};
     for (int k = 0; k < c.stars; ++k) {
         if (next >= count || args[next].kind != MsgArg::Int) return false;
-        star[k] = static_cast<int>(args[next++].i);
+        long long v = args[next++].i;
+        if (v > MaxField || v < -MaxField) return false;
+        star[k] = static_cast<int>(v);
     }
     if (next >= count) return false;
     const MsgArg& a = args[next++];
-    char buf[512];
-    int n = -1;
-    std::string spec = c.spec;
     if (IsIntConv(c.conv)) {
         if (a.kind != MsgArg::Int) return false;
+        if (c.conv == 'c') return Append(c.spec, c.stars, star, static_cast<int>(a.i), out);
+        std::string spec = c.spec;
         spec.insert(spec.size() - 1, "ll");
-        if (c.conv == 'c') spec.erase(spec.size() - 3, 2);
-        long long v = a.i;
-        if (c.conv == 'c')
-            n = c.stars == 0 ? std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<int>(v))
-                             : std::snprintf(buf, sizeof buf, spec.c_str(), star[0], static_cast<int>(v));
-        else if (c.stars == 0)
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
-        else if (c.stars == 1)
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), star[0], v);
-        else
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), star[0], star[1], v);
-    } else if (IsRealConv(c.conv)) {
+        return Append(spec, c.stars, star, a.i, out);
+    }
+    if (IsRealConv(c.conv)) {
         if (a.kind != MsgArg::Real && a.kind != MsgArg::Int) return false;
         double v = a.kind == MsgArg::Real ? a.d : static_cast<double>(a.i);
-        if (c.stars == 0)
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
-        else if (c.stars == 1)
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), star[0], v);
-        else
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), star[0], star[1], v);
-    } else {  // 's'
-        if (a.kind != MsgArg::Text) return false;
-        if (c.stars == 0) {
-            // Texts may be longer than the buffer: format only width and precision here.
-            std::string s = a.s;
-            size_t dot = spec.find('.');
-            if (dot != std::string::npos) {
-                size_t prec = std::strtoul(spec.c_str() + dot + 1, nullptr, 10);
-                if (s.size() > prec) s.resize(prec);
-            }
-            size_t width = std::strtoul(spec.c_str() + 1 + (spec[1] == '-'), nullptr, 10);
-            bool left = spec.find('-') != std::string::npos;
-            if (s.size() < width) s = left ? s + std::string(width - s.size(), ' ')
-                                           : std::string(width - s.size(), ' ') + s;
-            out += s;
-            return true;
-        }
-        n = c.stars == 1 ? std::snprintf(buf, sizeof buf, spec.c_str(), star[0], a.s)
-                         : std::snprintf(buf, sizeof buf, spec.c_str(), star[0], star[1], a.s);
+        return Append(c.spec, c.stars, star, v, out);
     }
-    if (n < 0) return false;
-    out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+    if (a.kind != MsgArg::Text) return false;
+    AppendText(c, star, a.s, out);
     return true;
 }
 

@@ -11,9 +11,25 @@
 #include <string>
 #include <type_traits>
 
-// The message store (loaded from "msgfile.olb" at start-up).
+// The message store, loaded whole from "msgfile.olb" (found on the host's search path) at
+// start-up and freed at shut-down.
+//
+// File format: lines end with CR LF (an LF without a CR before it is a blank inside the
+// line); the byte 0x1A ends the text; a line holding a "#" anywhere is a comment; a line of
+// blanks only is skipped; every other line is one message, numbered from 0 in file order.
+// A last line without a CR is not a message. In a text "\n" becomes CR LF, "\t" two
+// blanks, and "\\" stays as it is.
+
+// Finds and loads "msgfile.olb". Returns 1 when loaded, 0 after a line on the command line.
 int LoadMessages();
+// Loads the message file at `path` (the work of LoadMessages once the file is found).
+int LoadMessageFile(const char* path);
+// Frees the store; safe when nothing is loaded.
 void FreeMessages();
+// The number of messages loaded (0 when none).
+int MessageCount();
+// The text of message `number`, valid until FreeMessages. A number outside 0 to count - 1
+// gives message 0; with nothing loaded the text is one blank.
 const char* GetMsg(int number);
 
 // One argument of a message, with its kind.

@@ -15,7 +15,8 @@ namespace hxcore {
 // --- Scripted input -------------------------------------------------------------------
 // The one input stream of lines (script file, standard input, or lines fed by a test).
 // Directives ("@..." lines) and comments ("#...") are handled inside and never returned.
-// Returns false at end of input; from then on every further call returns false too.
+// Returns false at end of input; from then on every further call returns false too (until a
+// test or hxhost feeds more lines).
 bool ReadLine(std::string& line);
 // True once the input is exhausted.
 bool InputEnded();

@@ -1,0 +1,42 @@
+// Paint mode from the paint-type option, and the paint state the options reset.
+#include "ormesa/paint_mode.h"
+
+#include <strings.h>
+
+#include "ormesa/messages.h"
+#include "ormesa/options.h"
+
+int16_t PaintMode = 1;
+double PaintIntervalTable[PaintIntervalRows][2];
+uint8_t UsePaintIntervals;
+
+namespace {
+
+// Paint-type keywords (message numbers) and the mode each gives; the slope keyword gives
+// the percent mode only when `slmeth` names percent.
+struct PaintKeyword {
+    int message;
+    int16_t mode;
+};
+constexpr PaintKeyword PaintKeywords[] = {
+    {367, 0}, {497, 1}, {498, 3}, {499, 4}, {500, 5}, {501, 6}, {502, 7}, {562, 8},
+};
+constexpr int SlopeKeyword = 498;
+constexpr int PercentKeyword = 536;
+
+bool SameWord(const char* text, int message) {
+    const char* word = GetMsg(message);
+    return word && strcasecmp(text, word) == 0;
+}
+
+}  // namespace
+
+void PaintTypeToMode() {
+    PaintMode = 0;
+    for (const PaintKeyword& k : PaintKeywords) {
+        if (!SameWord(howcolor, k.message)) continue;
+        PaintMode = k.mode;
+        if (k.message == SlopeKeyword && SameWord(slmeth, PercentKeyword)) PaintMode = 2;
+        return;
+    }
+}
