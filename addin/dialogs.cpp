@@ -85,9 +85,10 @@ bool RunBox(const char* key, int file, DlgInitAction init, int& status, BoxPosit
     int made = at ? Dlg_DialogNewPositioned(key, *FileHandles[file], nullptr, at->x, at->y, &dialog)
                   : Dlg_DialogNew(key, *FileHandles[file], nullptr, &dialog);
     if (made != RTNORM) return false;
+    BoxPosition* outer = DialogBoxes.running;  // a box may be opened from another's action
     DialogBoxes.running = at;
     Dlg_DialogStart(dialog, &status, init);
-    DialogBoxes.running = nullptr;
+    DialogBoxes.running = outer;
     return true;
 }
 

@@ -265,7 +265,8 @@ DWG_EXPORT int16_t dwg_shpnumber(const char** position) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   uint32_t v = 0;
-  if (*p == '0') {
+  // A 0 that no hexadecimal digit follows is the number zero: "-0" is 0 as in the compiled form.
+  if (*p == '0' && std::isxdigit(static_cast<unsigned char>(p[1]))) {
     ++p;
     int digits = 0;
     while (digits < 4 && std::isxdigit(static_cast<unsigned char>(*p))) {

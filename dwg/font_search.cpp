@@ -153,7 +153,10 @@ DWG_EXPORT int16_t dwg_readfont(const char* name, char* foundPath, int discard,
   DwgFont* font = nullptr;
   std::string readPath = path;
   int r = Attempt(path, fontName, &font);
-  bool skip = fileStart == 0;
+  // A bare name is searched too (romans.shx: as given, then along the paths as romans.shx,
+  // romans.shp, the default font); after a found file that is no font the next search is
+  // skipped.
+  bool skip = false;
   while (r == -1) {
     char found[kPathLimit + 1] = "";
     if (!skip && dwg_findfile(file.c_str(), found) == DWG_OK) {

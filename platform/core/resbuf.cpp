@@ -54,7 +54,12 @@ hst_resbuf* ChainFromArgs(int first, va_list args, bool* ok) {
             node.resval.rstring = const_cast<char*>(text ? text : "");
             break;
         }
-        case hxdb::VKind::Point: std::memcpy(node.resval.rpoint, va_arg(args, const double*), 3 * sizeof(double)); break;
+        case hxdb::VKind::Point: {
+            // A 2D point is passed as two doubles: read no more than the caller has.
+            size_t n = code == RTPOINT ? 2 : 3;
+            std::memcpy(node.resval.rpoint, va_arg(args, const double*), n * sizeof(double));
+            break;
+        }
         case hxdb::VKind::Real: node.resval.rreal = va_arg(args, double); break;
         case hxdb::VKind::Short: node.resval.rint = static_cast<int16_t>(va_arg(args, int)); break;
         case hxdb::VKind::Long: node.resval.rlong = va_arg(args, int32_t); break;

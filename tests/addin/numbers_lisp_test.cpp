@@ -73,3 +73,21 @@ TEST_F(NumbersLisp, ArgumentMessages) {
     ArgSelSet(&node, set);
     EXPECT_NE(hxtest::Host::Transcript().find(FormatMsg(214, "REAL", "selection set")), std::string::npos);
 }
+
+TEST_F(NumbersLisp, DrawingUnitsAndPrecision) {
+    // The drawing's precision (LUPREC 4 here) decides what survives the round trip.
+    EXPECT_STREQ(RealToDrawingText(2.0), "2");
+    EXPECT_STREQ(RealToDrawingText(1.23456), "1.2346");
+    EXPECT_STREQ(RealToDrawingText(0.00001), "0.0");
+    hst_resbuf prec{};
+    prec.restype = RTSHORT;
+    prec.resval.rint = 2;
+    ASSERT_EQ(hst_setvar("LUPREC", &prec), RTNORM);
+    char buf[NumberTextSize];
+    RealToLuprecText(buf, sizeof buf, 3.14159);
+    EXPECT_STREQ(buf, "3.14");
+    RealToLuprecText(buf, sizeof buf, 0.0005);
+    EXPECT_STREQ(buf, "5.00e-04");
+    RealToLuprecText(buf, sizeof buf, 0.0);
+    EXPECT_STREQ(buf, "0.00");
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ormesa/breaks.h"
+#include "ormesa/commands.h"
 #include "ormesa/messages.h"
 #include "ormesa/options.h"
 #include "ormesa/paint_mode.h"
@@ -297,6 +298,11 @@ TEST(OptionTable, ResetIsRepeatableAndKeepsOnearth) {
     EXPECT_EQ(PaintMode, 1);
     EXPECT_EQ(UsePaintIntervals, 0);
     EXPECT_EQ(PaintIntervalTable[3][1], 0);
+    // Start-up (no options files at hand) gives the same values.
+    Scribble();
+    onearth = 1;
+    LoadStartupOptions();
+    EXPECT_EQ(Snapshot(), first);
 }
 
 TEST(PaintMode, FollowsThePaintType) {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "ormesa/commands.h"
 #include "ormesa/options.h"
 #include "ormesa/slope.h"
+#include "ormesa/surface.h"
 #include "ormesa/tolerance.h"
 
 namespace {
@@ -136,4 +138,18 @@ TEST(ComparePoints2D, OrdersByXThenY) {
     EXPECT_EQ(ComparePoints2D(a, b), 1);
     EXPECT_EQ(ComparePoints2D(c, d), -1);
     EXPECT_EQ(ComparePoints2D(a, a), 0);
+}
+
+TEST(SurfaceTolerance, FromThePointExtentsOrTheView) {
+    ResetOptions();
+    SurfaceRecord s{};
+    s.PCount = 3;
+    const double extents[6] = {100, 200, 0, 110, 220, 5};
+    std::memcpy(s.Pextents, extents, sizeof extents);
+    SurfaceRecord* saved = CurrentSurface;
+    CurrentSurface = &s;
+    EXPECT_DOUBLE_EQ(SurfaceTolerance(), (0.0005 * 30) * (0.0005 * 30));
+    s.PCount = 0;  // no TIN points: the view height decides
+    EXPECT_DOUBLE_EQ(SurfaceTolerance(), (0.0005 * GetViewSize()) * (0.0005 * GetViewSize()));
+    CurrentSurface = saved;
 }
