@@ -55,6 +55,10 @@ bool FindFile(const std::string& name, std::string& fullPath);
 // Registers a function run by every reset of the host (tests give each case a fresh host);
 // each piece of the stand-in registers the reset of its own state once, at load.
 void OnReset(std::function<void()> reset);
+// Keeps the shared library that holds `address` loaded until the process ends. Host libraries
+// (dialogs, UI shims) call it when they register resets or dumps: they may first be loaded as a
+// dependency of an application, and must not go away with it while the host still calls them.
+void KeepLibraryLoaded(const void* address);
 // Registers a handler of "@dump WHAT" for one WHAT ("entities", "tables", "dialog" ...).
 void OnDump(const std::string& what, std::function<void()> dump);
 

@@ -1,6 +1,8 @@
 // Transcript and records of the host: the command-line text as one growing string (also handed
 // to a sink as it is written), and the sequence of records of every kind. Also the registries of
 // reset and dump functions of the pieces of the stand-in.
+#include <dlfcn.h>
+
 #include <map>
 #include <utility>
 
@@ -83,6 +85,11 @@ std::string LastTranscriptLine() {
 }
 
 void OnReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+
+void KeepLibraryLoaded(const void* address) {
+    Dl_info info;
+    if (dladdr(address, &info) && info.dli_fname) dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 void RunResets() {
     for (auto& reset : Resets()) reset();

@@ -205,6 +205,7 @@ void DumpRunning() {
 
 struct Registrar {
     Registrar() {
+        hxcore::KeepLibraryLoaded(reinterpret_cast<const void*>(&DumpRunning));
         hxcore::OnReset([] { Lib() = DialogLibrary(); });
         hxcore::OnDump("dialog", DumpRunning);
     }

@@ -26,6 +26,7 @@ WinUiState& State() {
 
 struct Registrar {
     Registrar() {
+        hxcore::KeepLibraryLoaded(reinterpret_cast<const void*>(&State));
         hxcore::OnReset([] { State() = WinUiState(); });
     }
 } registrar;
