@@ -97,6 +97,7 @@ void TypedCommand(const std::string& typed) {
     CommandScope running;
     if ((typed[0] == '.' && name == "EXIT") || BuiltinActive(name)) {
         RequestExit();
+    } else if (RunModuleCommand(name)) {
     } else if (HasTypedCommand(name)) {
         int status = CallFunction("C:" + name, nullptr, nullptr, nullptr);
         if (status != RTNORM) {

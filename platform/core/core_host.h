@@ -115,6 +115,13 @@ std::vector<Registration> Registrations();
 // Built-in EXIT: active unless deleted by hst_delcmd.
 bool BuiltinActive(const std::string& word);
 
+// --- The DXF module (dxf_module.cpp) --------------------------------------------------------
+// "@module NAME": loads the module; a HostStatus.
+int LoadModule(const std::string& name);
+// DXFOUT / DXFIN typed at "Command:": runs the module's command; false when the word is not one
+// of them or no module is loaded.
+bool RunModuleCommand(const std::string& word);
+
 // --- Commands (commands.cpp) ---------------------------------------------------------------
 // The command loop over the input: commands, LISP expressions; until end of input or EXIT.
 void RunCommandLoop();

@@ -69,6 +69,8 @@ void Directive(const std::string& line) {
     SplitDirective(line, word, rest);
     if (word == "load") {
         if (LoadApplication(rest) != RTNORM) Warn("cannot load application " + rest);
+    } else if (word == "module") {
+        if (LoadModule(rest) != RTNORM) Warn("cannot load module " + rest);
     } else if (word == "set") {
         size_t blank = rest.find_first_of(" \t");
         std::string name = rest.substr(0, blank);
