@@ -23,7 +23,7 @@ constexpr char kUnifontSignature[] = "AutoCAD-86 unifont 1.0\r\n\x1a";
 constexpr int kMaxSlots = 32767;
 constexpr int kLineLimit = 511;
 
-// One definition as read: code and its bytes (a view into the file or owned bytes).
+// One definition as read: its code and its shape bytes.
 struct Definition {
   int16_t code;
   std::vector<unsigned char> bytes;
@@ -168,8 +168,8 @@ bool SourceLines(const unsigned char* b, size_t size, std::vector<std::string>& 
   return true;
 }
 
-// The code of a definition line after its "*": a number, a special name, or none (-1 with
-// *hasCode false). `p` ends past the count's comma.
+// What a definition line opens: its code (a number or a special name; other names give none)
+// and its byte count.
 struct Opening {
   bool hasCode;
   int16_t code;

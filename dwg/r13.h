@@ -42,11 +42,8 @@ enum : int {
   DWG_R13_TV = -205,  // text: bit short length, bytes; destination of maximum + 1 bytes
 };
 
-// Copies `count` bits at the cursor, most significant first, into consecutive destination bytes
-// (each byte cleared when reached) and advances the cursor. Returns 0, -2 (cursor before the
-// buffer) or -7 (the bits reach past the valid end); on failure the cursor is unchanged.
-int dwg_r13bits(DwgR13Cursor* cursor, unsigned char* destination, int count);
-// Reads one value of `code` (N > 0: N raw bits; 0: nothing; the codes above) and advances the
+// Reads one value of `code` (N > 0: N raw bits packed most significant first into consecutive
+// destination bytes, each cleared when reached; 0: nothing; the codes above) and advances the
 // cursor. Returns 0 (the reference code for DWG_R13_CH), -1 (absent argument or unknown code),
 // -2 (cursor before the buffer), -3 (handle count above 8), -4 (text length negative or above
 // `maximum`) or -7 (past the valid end). On a negative result the cursor is put back.

@@ -167,11 +167,6 @@ int dwg_r13value(DwgR13Cursor* cursor, void* destination, int maximum, int code)
   return r;
 }
 
-int dwg_r13bits(DwgR13Cursor* cursor, unsigned char* destination, int count) {
-  int r = dwg_r13value(cursor, destination, 0, count > 0 ? count : 0);
-  return r == -1 ? -7 : r;
-}
-
 void dwg_r13objsize(const unsigned char* bytes, int32_t* size, int* fieldLength) {
   uint16_t w0 = dwg_rdu16(bytes);
   if (w0 & 0x8000) {

@@ -89,6 +89,15 @@ int ReadLocators(std::FILE* file, Layout* out) {
   return count > 3 ? 1 : 0;
 }
 
+// ReadLocators with the file position put back; -1 without a file.
+int Locate(std::FILE* file, Layout* layout) {
+  if (!file) return -1;
+  long saved = std::ftell(file);
+  int r = ReadLocators(file, layout);
+  if (saved >= 0) std::fseek(file, saved, SEEK_SET);
+  return r;
+}
+
 // Makes the read buffer hold at least `length` bytes (for an object longer than the usual
 // window), after checking that the file has them from `offset` on. Returns 0, -2 or -4.
 int GrowWindow(DwgDrawing* drawing, int32_t offset, int32_t length) {
@@ -382,11 +391,8 @@ int ReadObject(DwgDrawing* drawing, int32_t pos, int32_t objectsEnd, int32_t ord
 
 int dwg_r13locators(std::FILE* file, int32_t* objectsStart, int32_t* objectsEnd,
                     int32_t* headerStart, int32_t* headerEnd) {
-  if (!file) return -1;
-  long saved = std::ftell(file);
   Layout layout;
-  int r = ReadLocators(file, &layout);
-  if (saved >= 0) std::fseek(file, saved, SEEK_SET);
+  int r = Locate(file, &layout);
   if (r < 0) return r;
   if (objectsStart) *objectsStart = layout.objectsStart;
   if (objectsEnd) *objectsEnd = layout.objectsEnd;
@@ -421,10 +427,7 @@ int16_t dwg_r13read(DwgDrawing* drawing) {
   if (!drawing) return -2;
   if (dwg_prepdwg(drawing, 1 | 2) != 0) return -4;
   Layout layout;
-  long saved = std::ftell(drawing->file);
-  int located = ReadLocators(drawing->file, &layout);
-  if (saved >= 0) std::fseek(drawing->file, saved, SEEK_SET);
-  if (located < 0) return -5;
+  if (Locate(drawing->file, &layout) < 0) return -5;
   int32_t objectsStart = layout.objectsStart, objectsEnd = layout.objectsEnd;
   ObjectLists lists;
   ReadClasses(drawing, layout, &lists.entityClasses);
