@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "dwgkit.h"
 
@@ -145,3 +146,59 @@ int16_t dwg_r13read(DwgDrawing* drawing);
 // block too long for its 16-bit length), -2 (no APPID records, or a name not found), -3 (bad
 // handle text). On failure the node loses its extended data.
 int dwg_listxdata(const DwgResbuf* list, DwgEntity* node, DwgDrawing* drawing);
+// Size of the item at `item` of an extended-data block in memory (code byte included; text
+// items carry two bytes 0 and 12 after their length byte), or -1 when its code is unknown or
+// it needs more than the `left` bytes.
+int32_t dwg_xitemsize(const unsigned char* item, int32_t left);
+
+// ---- Entity types --------------------------------------------------------------------------------
+// Name of an entity type code (bit 7 ignored); codes above 50 give "INVALID".
+const char* dwg_typename(int type);
+
+// ---- R12 writer ----------------------------------------------------------------------------------
+// What one save keeps between its parts (one place; reset at the start of each save, except
+// `seqendElevation`, which is kept from one save to the next).
+struct DwgWriteState {
+  std::FILE* file;
+  unsigned char* header;     // the drawing's header image, updated as the parts are written
+  int16_t byblock, bylayer;  // indices of the LTYPE records of those names, or -1
+  int16_t ltypeCount;        // LTYPE records in memory
+  int32_t lastComplex;       // file address of the last INSERT or POLYLINE written in a pass
+  double seqendElevation;    // elevation of the last INSERT or POLYLINE handled
+  double startWidth, endWidth;  // default widths of the last POLYLINE written
+  bool recordTooLong;        // a record would not fit its 16-bit length
+};
+extern DwgWriteState dwg_wstate;
+// A LTYPE index as the file holds it: the BYLAYER and BYBLOCK records (which are not written)
+// become 32767 and 32766; other records are lowered past them. -1 when the index names no
+// record of the file.
+int dwg_fileltype(int index);
+// Fills the 43 data bytes of a BLOCK table record with the given 32-bit address.
+void dwg_blockrec(const DwgBlockRec* record, unsigned char* fileRecord, int32_t address);
+// Writes `n` bytes at the file's position; false on a short write.
+bool dwg_writeall(const void* bytes, size_t n);
+// Parts of the file enclosed by sentinels: the entity section, the ten tables (1 + table
+// index), the block section, the extra section and the trailer.
+enum { DWG_PART_ENTITIES = 0, DWG_PART_BLOCKS = 11, DWG_PART_EXTRA = 12, DWG_PART_TRAILER = 13 };
+// Writes the opening (closing 0) or closing sentinel of a part; false on a short write.
+bool dwg_writesentinel(int part, int closing);
+// Writes the entity section (mode 0) or the block section (mode 1): 0 or -1.
+int dwg_writeents(DwgDrawing* drawing, int mode);
+
+// ---- Table records as lists ---------------------------------------------------------------------
+// Record `index` of table `table` as dwg_tblgetter gives it (0 the table name, 2, 70, then the
+// table's groups), or null on failure.
+DwgResbuf* dwg_tblreclist(DwgDrawing* drawing, int table, int index);
+
+// ---- Entity making ------------------------------------------------------------------------------
+// Calls the host graphics module's text fix-up for a text entity just made, when the host has
+// loaded the module and it has the function; otherwise nothing.
+void dwg_fixtextjust(DwgEntity* node, DwgDrawing* drawing);
+// Sets the error number of entity making (the system variable ERRNO of the drawing).
+void dwg_seterrno(DwgDrawing* drawing, int number);
+// Applies one common group (6, 8, 39, 48, 62, 67, 90) of a list to a node, resolving names in
+// the drawing's tables: 5100 or -5001 (error number set).
+int dwg_entcommon(const DwgResbuf* rb, int mode, DwgEntity* node, DwgDrawing* drawing);
+// Stores a 210 extrusion direction normalised into an owned slot (left empty for 0,0,1):
+// 5100, or -5001 for a zero vector or no memory.
+int dwg_entextrusion(const DwgResbuf* rb, double** slot, int mode);

@@ -685,3 +685,280 @@ DWG_EXPORT int dwg_handent(const char* handle, DwgEname* result, DwgDrawing* dra
 // Steps to the next entity record of an R10/R12 file (position -1: entity section start, -2:
 // block section start). Returns 0, 1 (no further record) or a negative code.
 DWG_EXPORT int dwg_bentnext(int32_t* position, int skipErased, DwgDrawing* drawing);
+
+// ---- Exports: table fix-up, new drawings, entity lists and saving ----------------------------
+// Trims unused records from the tables' ends, makes every record's texts present and loads the
+// styles' fonts. Returns 0, -1 (no drawing or no tables) or -2 (no memory).
+DWG_EXPORT int dwg_fixtables(DwgDrawing* drawing);
+// A new empty drawing with the default tables and header (name null: no file name), or null.
+DWG_EXPORT DwgDrawing* dwg_newdwg(const char* fileName);
+// The ten default tables of a new drawing, or null.
+DWG_EXPORT DwgTable* dwg_newtabs(void);
+// One entity as a result-buffer list (the host frees it with dwg_relrb), with the extended
+// data of the applications whose name patterns `apps` holds (null: none); null on failure.
+DWG_EXPORT DwgResbuf* dwg_entgetx(const DwgEname* ename, const DwgResbuf* apps);
+// The extended-data block as a list that begins with -3, for the applications asked for;
+// *status 0, -1 (nothing selected or a null argument) or -2 (no memory).
+DWG_EXPORT DwgResbuf* dwg_xdata2rb(const unsigned char* block, const DwgResbuf* apps,
+                                   DwgDrawing* drawing, int* status);
+// Saves the drawing as an R12 file (version 10 or 12; path null or empty: its file name).
+// Returns 5100 or -5001 with DwgErrno 504 (bad version), 502 (cannot create) or 508 (write).
+DWG_EXPORT int dwg_savedwg(const char* path, DwgDrawing* drawing, int version);
+
+// ---- Exports: symbol tables ------------------------------------------------------------------
+// One record of a table as a list (the host frees it with dwg_relrb): the record of that name,
+// or with no name the next one of the table's walk (restarted by `rewind`); null when none.
+DWG_EXPORT DwgResbuf* dwg_tblgetter(const char* table, const char* name, int rewind,
+                                    DwgDrawing* drawing);
+// Erases or restores (mode 0), adds (1), modifies (2) or renames (3) the record that the list
+// names. Returns 5100 or -5003.
+DWG_EXPORT int dwg_tblmesser(const DwgResbuf* list, int mode, DwgDrawing* drawing);
+// Registers an application name (an APPID record): 5100 or -5001.
+DWG_EXPORT int dwg_regapp(const char* name, DwgDrawing* drawing);
+// Adds one zero-filled record of `recordSize` bytes at the end of the table whose record array
+// is *records and counts it: 0, -1 (bad argument or the table full) or -2 (no memory).
+DWG_EXPORT int dwg_growtab(void** records, DwgTable* table, int recordSize);
+
+// ---- Exports: viewports ----------------------------------------------------------------------
+// The viewports of the active tiled configuration in *result (null in paper space), each a
+// 5016 .. 5017 sub-list, brief (full 0) or with every field. Returns 5100 or -5001.
+DWG_EXPORT int dwg_vports(DwgResbuf** result, DwgDrawing* drawing, int full);
+
+// ---- Exports: colour names and arc geometry --------------------------------------------------
+DWG_EXPORT int16_t dwg_colorbyname(const char* text);
+// The arc through three points (xy plane), counter-clockwise from *start to *end: 0, -1 (no
+// arc) or -2 (p1 and p3 coincide: the circle over p1 p2, no angles).
+DWG_EXPORT int dwg_arc3points(const double p1[3], const double p2[3], const double p3[3],
+                              double centre[3], double* radius, double* start, double* end);
+// Intersection of the lines AB and CD: -1 (parallel) or bit 0 on AB, bit 1 on CD.
+DWG_EXPORT int dwg_intersect2d(const double a[3], const double b[3], const double c[3],
+                               const double d[3], double out[3]);
+// Brings *a (and *b when given) into [0, 2 pi), then *b above *a.
+DWG_EXPORT void dwg_normangles(double* a, double* b);
+
+// ---- Exports: entity making ------------------------------------------------------------------
+// Makes an entity from a list and appends it: 5100, -5005 (an ENDBLK was made) or -5001. A
+// null list ends an open block definition and complex entity.
+DWG_EXPORT int dwg_entmake(const DwgResbuf* list, DwgDrawing* drawing);
+// Rewrites the entity named by group -1 from a list: 5100 or -5001.
+DWG_EXPORT int dwg_entmod(const DwgResbuf* list, DwgDrawing* drawing);
+DWG_EXPORT int dwg_entupd(void);
+
+// ---- Exports: builders and adders ------------------------------------------------------------
+// The common properties of a built or added entity. A null pointer stands for: current layer,
+// BYLAYER (adders) or current (builders) linetype and colour, no thickness, scale 1.
+struct DwgProps {
+  const char* layer;   // null or empty: CLAYER
+  const char* ltype;   // null or empty: CELTYPE (builders), "BYLAYER" (adders)
+  double thickness;
+  int color;           // builders: 65535 gives CECOLOR
+  double ltscale;      // builders only
+  int visibility;      // builders only (group 60)
+  int paperSpace;      // builders only (group 67)
+  int32_t value90;     // builders only
+};
+
+// Gives the next handle of the drawing (when HANDLES is on) as an owned text in *handle (null
+// when handles are off). Returns 5100 or -5001.
+DWG_EXPORT int dwg_nexthandle(char** handle, DwgDrawing* drawing);
+// A new node with the common properties in *node (the caller's, also after a failure); its
+// handle unless `noHandle`. Returns 5100 or -5001.
+DWG_EXPORT int dwg_buildcommon(const DwgProps* props, const DwgResbuf* xdata, DwgDrawing* drawing,
+                               DwgEntity** node, int noHandle);
+
+#define DWG_BUILD_TAIL const DwgResbuf* xdata, DwgDrawing* drawing, DwgEntity** node, int noHandle
+DWG_EXPORT int dwg_buildline(const DwgProps* p, const double* extrusion, const double* start,
+                             const double* end, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildpoint(const DwgProps* p, const double* extrusion, const double* point,
+                              double angle, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildcircle(const DwgProps* p, const double* extrusion, const double* centre,
+                               double radius, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildarc(const DwgProps* p, const double* extrusion, const double* centre,
+                            double radius, double start, double end, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildarc3point(const DwgProps* p, const double* extrusion, const double* p1,
+                                  const double* p2, const double* p3, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildshape(const DwgProps* p, const double* extrusion, const double* insertion,
+                              double size, const char* shapeName, double rotation,
+                              double widthFactor, double oblique, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildtext(const DwgProps* p, const double* extrusion, const double* insertion,
+                             double height, const char* text, double rotation, double widthFactor,
+                             double oblique, const char* style, int generation, int hJustify,
+                             int vJustify, const double* alignPoint, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildtrace(const DwgProps* p, const double* extrusion, const double* c1,
+                              const double* c2, const double* c3, const double* c4, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildsolid(const DwgProps* p, const double* extrusion, const double* c1,
+                              const double* c2, const double* c3, const double* c4, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_build3dface(const DwgProps* p, const double* c1, const double* c2,
+                               const double* c3, const double* c4, int invisibleEdges,
+                               DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildpolyline(const DwgProps* p, const double* extrusion, int entitiesFollow,
+                                 const double* point, int flags, double startWidth,
+                                 double endWidth, int meshM, int meshN, int smoothM, int smoothN,
+                                 int surfaceType, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildvertex(const DwgProps* p, const double* point, double startWidth,
+                               double endWidth, double bulge, int flags, double tangent,
+                               DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildseqend(const DwgProps* p, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildinsert(const DwgProps* p, const double* extrusion, int attribsFollow,
+                               const char* block, const double* insertion, double xScale,
+                               double yScale, double zScale, double rotation, int rowCount,
+                               int columnCount, double rowSpacing, double columnSpacing,
+                               DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildattdef(const DwgProps* p, const double* extrusion, const double* insertion,
+                               double height, const char* defaultValue, const char* prompt,
+                               const char* tag, int attributeFlags, int fieldLength,
+                               double rotation, double widthFactor, double oblique,
+                               const char* style, int generation, int hJustify, int vJustify,
+                               const double* alignPoint, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildattrib(const DwgProps* p, const double* extrusion, const double* insertion,
+                               double height, const char* value, const char* tag,
+                               int attributeFlags, int fieldLength, double rotation,
+                               double widthFactor, double oblique, const char* style,
+                               int generation, int hJustify, int vJustify,
+                               const double* alignPoint, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildblock(const DwgProps* p, const char* name, int flags,
+                              const double* basePoint, const char* path, DwgDrawing* drawing,
+                              DwgEntity** node, int noHandle);
+DWG_EXPORT int dwg_builddimension(const DwgProps* p, const double* extrusion, const char* block,
+                                  const char* dimStyle, const double* p10, const double* p11,
+                                  const double* p12, int dimType, const char* text,
+                                  const double* p13, const double* p14, const double* p15,
+                                  const double* p16, double leaderLength, double angle,
+                                  double horizontalDir, double obliqueAngle, double textRotation,
+                                  DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildellipse(const DwgProps* p, const double* extrusion, const double* centre,
+                                const double* majorAxis, double axisRatio, double startParam,
+                                double endParam, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildmtext(const DwgProps* p, const double* extrusion, const double* insertion,
+                              double height, double rectWidth, const char* text,
+                              int attachment, int drawingDirection, const double* xDirection,
+                              DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildray(const DwgProps* p, const double* point, const double* direction,
+                            DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildxline(const DwgProps* p, const double* point, const double* direction,
+                              DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildleader(const DwgProps* p, const double* extrusion, const double* points,
+                               int pathType, int pointCount, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildmline(const DwgProps* p, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildspline(const DwgProps* p, DWG_BUILD_TAIL);
+DWG_EXPORT int dwg_buildtolerance(const DwgProps* p, const double* extrusion, const double* p10,
+                                  const double* p11, const char* text, const char* dimStyle,
+                                  DWG_BUILD_TAIL);
+#undef DWG_BUILD_TAIL
+
+// Entity adders: the entity's list goes through dwg_entmake. `extra` (may be null) is appended
+// to the list and always freed by the adder. Return 5100 or -5001.
+#define DWG_ADD_TAIL DwgResbuf* extra, DwgDrawing* drawing
+DWG_EXPORT int dwg_addline(const DwgProps* p, const double* extrusion, const double* start,
+                           const double* end, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addpoint(const DwgProps* p, const double* extrusion, const double* point,
+                            double angle, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addcircle(const DwgProps* p, const double* extrusion, const double* centre,
+                             double radius, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addarc(const DwgProps* p, const double* extrusion, const double* centre,
+                          double radius, double start, double end, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addarc3point(const DwgProps* p, const double* extrusion, const double* p1,
+                                const double* p2, const double* p3, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addshape(const DwgProps* p, const double* extrusion, const double* insertion,
+                            double size, const char* shapeName, double rotation,
+                            double widthFactor, double oblique, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addtext(const DwgProps* p, const double* extrusion, const double* insertion,
+                           double height, const char* text, double rotation, double widthFactor,
+                           double oblique, const char* style, int generation, int hJustify,
+                           int vJustify, const double* alignPoint, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addtrace(const DwgProps* p, const double* extrusion, const double* c1,
+                            const double* c2, const double* c3, const double* c4, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addsolid(const DwgProps* p, const double* extrusion, const double* c1,
+                            const double* c2, const double* c3, const double* c4, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_add3dface(const DwgProps* p, const double* c1, const double* c2,
+                             const double* c3, const double* c4, int invisibleEdges, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addpolyline(const DwgProps* p, const double* extrusion, int entitiesFollow,
+                               const double* point, int flags, double startWidth, double endWidth,
+                               int meshM, int meshN, int smoothM, int smoothN, int surfaceType,
+                               DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addvertex(const DwgProps* p, const double* point, double startWidth,
+                             double endWidth, double bulge, int flags, double tangent,
+                             DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addseqend(DwgDrawing* drawing);
+DWG_EXPORT int dwg_addinsert(const DwgProps* p, const double* extrusion, int attribsFollow,
+                             const char* block, const double* insertion, double xScale,
+                             double yScale, double zScale, double rotation, int columnCount,
+                             int rowCount, double columnSpacing, double rowSpacing, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addattdef(const DwgProps* p, const double* extrusion, const double* insertion,
+                             double height, const char* defaultValue, const char* prompt,
+                             const char* tag, int attributeFlags, int fieldLength, double rotation,
+                             double widthFactor, double oblique, const char* style, int generation,
+                             int hJustify, int vJustify, const double* alignPoint, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addattrib(const DwgProps* p, const double* extrusion, const double* insertion,
+                             double height, const char* value, const char* tag, int attributeFlags,
+                             int fieldLength, double rotation, double widthFactor, double oblique,
+                             const char* style, int generation, int hJustify, int vJustify,
+                             const double* alignPoint, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addblock(const DwgProps* p, const char* name, int flags, const double* basePoint,
+                            const char* path, DwgDrawing* drawing);
+DWG_EXPORT int dwg_addendblk(DwgDrawing* drawing);
+DWG_EXPORT int dwg_adddimension(const DwgProps* p, const double* extrusion, const char* block,
+                                const char* dimStyle, const double* p10, const double* p11,
+                                const double* p12, int dimType, const char* text,
+                                const double* p13, const double* p14, const double* p15,
+                                const double* p16, double leaderLength, double angle,
+                                double horizontalDir, double obliqueAngle, double textRotation,
+                                DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addellipse(const DwgProps* p, const double* extrusion, const double* centre,
+                              const double* majorAxis, double axisRatio, double startParam,
+                              double endParam, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addleader(const DwgProps* p, const double* extrusion, const double* points,
+                             int pathType, int pointCount, DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addray(const DwgProps* p, const double* point, const double* direction,
+                          DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addxline(const DwgProps* p, const double* point, const double* direction,
+                            DWG_ADD_TAIL);
+DWG_EXPORT int dwg_addtolerance(const DwgProps* p, const double* extrusion, const double* p10,
+                                const double* p11, const char* text, const char* dimStyle,
+                                DWG_ADD_TAIL);
+#undef DWG_ADD_TAIL
+
+// Table adders (dwg_tblmesser, mode 1): 5100 or -5001.
+DWG_EXPORT int dwg_addappid(const char* name, int flags, DwgDrawing* drawing);
+DWG_EXPORT int dwg_addlayer(const char* name, int flags, int color, const char* ltype,
+                            DwgDrawing* drawing);
+// `dashes` holds `dashItems` dash lengths (null when none), one group 49 each.
+DWG_EXPORT int dwg_addltype(const char* name, int flags, const char* description, int dashCount,
+                            double patternLength, const double* dashes, int dashItems,
+                            DwgDrawing* drawing);
+DWG_EXPORT int dwg_addstyle(const char* name, int flags, double height, double widthFactor,
+                            double oblique, int generation, double lastHeight,
+                            const char* fontFile, const char* bigFontFile, DwgDrawing* drawing);
+DWG_EXPORT int dwg_adducs(const char* name, int flags, const double* origin, const double* xAxis,
+                          const double* yAxis, DwgDrawing* drawing);
+DWG_EXPORT int dwg_addview(const char* name, double height, double width, const double* centre,
+                           const double* direction, const double* target, double lensLength,
+                           double frontClip, double backClip, double twist, DwgDrawing* drawing);
+// texts: groups 3..7; reals40: 40..48; reals140: 140..147; shorts71: 71..78; shorts170: 170..178.
+DWG_EXPORT int dwg_adddimstyle(const char* name, int flags, const char* const texts[5],
+                               const double reals40[9], const double reals140[8],
+                               const int16_t shorts71[8], const int16_t shorts170[9],
+                               DwgDrawing* drawing);
+
+// Exports kept for the host that change nothing and return 5100.
+DWG_EXPORT int dwg_addmline(...);
+DWG_EXPORT int dwg_addmtext(...);
+DWG_EXPORT int dwg_addspline(...);
+DWG_EXPORT int dwg_modappid(...);
+DWG_EXPORT int dwg_modblock(...);
+DWG_EXPORT int dwg_moddimstyle(...);
+DWG_EXPORT int dwg_modendblk(...);
+DWG_EXPORT int dwg_modlayer(...);
+DWG_EXPORT int dwg_modltype(...);
+DWG_EXPORT int dwg_modstyle(...);
+DWG_EXPORT int dwg_moducs(...);
+DWG_EXPORT int dwg_modview(...);
+DWG_EXPORT int dwg_delappid(...);
+DWG_EXPORT int dwg_delblock(...);
+DWG_EXPORT int dwg_deldimstyle(...);
+DWG_EXPORT int dwg_delendblk(...);
+DWG_EXPORT int dwg_dellayer(...);
+DWG_EXPORT int dwg_delltype(...);
+DWG_EXPORT int dwg_delstyle(...);
+DWG_EXPORT int dwg_delucs(...);
+DWG_EXPORT int dwg_delview(...);

@@ -385,7 +385,10 @@ DWG_EXPORT DwgDrawing* dwg_opendwg(const char* path, int16_t* status) {
   if (st == 0 && dwg_makesvbuf(0, &d->header, d->tables) < 0) st = kNoMemory;
   if (st == 0) st = d->version == DWG_V_R13 ? dwg_r13read(d) : ReadR12(d);
   if (status) *status = static_cast<int16_t>(st);
-  if (st == 0) return d;
+  if (st == 0) {
+    dwg_fixtables(d);  // its result does not matter: a drawing that was read is handed out
+    return d;
+  }
   if (st != kNoMemory) DwgErrno = ErrnoFor(st);
   dwg_freefilell(d);
   return nullptr;

@@ -31,6 +31,14 @@ int32_t FileItemSize(int code, int next) {
 
 }  // namespace
 
+int32_t dwg_xitemsize(const unsigned char* item, int32_t left) {
+  if (!item || left < 1) return -1;
+  int32_t size = FileItemSize(item[0], left > 1 ? item[1] : -1);
+  if (size < 0) return -1;
+  size += 1 + (item[0] == 0 ? 2 : 0);
+  return size <= left ? size : -1;
+}
+
 unsigned char* dwg_r12xdata(const unsigned char* bytes, int32_t length, int* status) {
   if (!status) return nullptr;
   *status = 0;

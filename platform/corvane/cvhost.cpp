@@ -3,7 +3,7 @@
 // Loads libdwgkit.so from its own folder (or --lib PATH), exports cvx_getvar (SRCHPATH from
 // --srchpath), installs the three release hooks, which count their calls, and runs a script
 // of library calls read from a file or standard input, one command a line:
-//   new [NAME] | open FILE | list | getvar NAME | setvar NAME VALUE | font NAME |
+//   new [NAME] | open FILE | list [APPS] | getvar NAME | setvar NAME VALUE | font NAME |
 //   make (CODE VALUE...) (CODE VALUE...) ... | save FILE [VERSION] | free |
 //   slot drawing | slot entities | hooks | @nocvx | @nogfx
 // Every command prints one or more result lines; functions the library does not export are
@@ -47,25 +47,41 @@ void EntityHook(void* slot) { ++host.hookCalls[0]; std::printf("hook entity %p\n
 void DrawingHook(void* slot) { ++host.hookCalls[1]; std::printf("hook drawing\n"); std::free(slot); }
 void UndoHook(void* slot) { ++host.hookCalls[2]; std::printf("hook undo\n"); std::free(slot); }
 
+// Value kind of a group code in a list: 'S' text, 'P' point, 'R' real, 'I' short, 'L' long,
+// 'N' entity name, 0 none.
+char GroupKind(int code) {
+  struct Range { int lo, hi; char kind; };
+  static const Range ranges[] = {
+      {-2, -1, 'N'}, {0, 9, 'S'}, {10, 37, 'P'}, {38, 59, 'R'}, {60, 79, 'I'}, {90, 99, 'L'},
+      {100, 109, 'S'}, {140, 149, 'R'}, {170, 179, 'I'}, {210, 239, 'P'}, {270, 289, 'I'},
+      {1000, 1009, 'S'}, {1010, 1013, 'P'}, {1040, 1042, 'R'}, {1070, 1070, 'I'},
+      {1071, 1071, 'L'}, {DWG_RTREAL, DWG_RTREAL, 'R'}, {DWG_RTPOINT, DWG_RTPOINT, 'P'},
+      {DWG_RT3DPOINT, DWG_RT3DPOINT, 'P'}, {DWG_RTSHORT, DWG_RTSHORT, 'I'},
+      {DWG_RTSTR, DWG_RTSTR, 'S'}, {DWG_RTLONG, DWG_RTLONG, 'L'}};
+  for (const Range& r : ranges)
+    if (code >= r.lo && code <= r.hi) return r.kind;
+  return 0;
+}
+
 void PrintValue(const DwgResbuf* rb) {
-  int kind = (rb->code >= 0 && rb->code < 10) ? static_cast<int>(DWG_RTSTR) : rb->code;
-  switch (kind) {
-    case DWG_RTSTR: std::printf("\"%s\"", rb->value.text ? rb->value.text : ""); break;
-    case DWG_RTREAL: std::printf("%.17g", rb->value.realValue); break;
-    case DWG_RTSHORT: std::printf("%d", rb->value.shortValue); break;
-    case DWG_RTLONG: std::printf("%d", rb->value.longValue); break;
-    default:
-      if (rb->code == DWG_RTPOINT || rb->code == DWG_RT3DPOINT || (rb->code >= 10 && rb->code < 40))
-        std::printf("%.17g %.17g %.17g", rb->value.point[0], rb->value.point[1], rb->value.point[2]);
-      else
-        std::printf("?");
+  switch (GroupKind(rb->code)) {
+    case 'S': std::printf("\"%s\"", rb->value.text ? rb->value.text : ""); break;
+    case 'R': std::printf("%.17g", rb->value.realValue); break;
+    case 'I': std::printf("%d", rb->value.shortValue); break;
+    case 'L': std::printf("%d", rb->value.longValue); break;
+    case 'P':
+      std::printf("%.17g %.17g %.17g", rb->value.point[0], rb->value.point[1], rb->value.point[2]);
+      break;
+    case 'N': std::printf("<%s>", rb->value.entityName.entity ? "entity" : "none"); break;
+    default: std::printf("?");
   }
 }
 
-void List() {
+void List(const std::string& apps) {
   auto next = Sym<decltype(&dwg_entnext)>("dwg_entnext");
   auto getx = Sym<DwgResbuf* (*)(const DwgEname*, const DwgResbuf*)>("dwg_entgetx");
   auto relrb = Sym<decltype(&dwg_relrb)>("dwg_relrb");
+  auto newrb = Sym<decltype(&dwg_newrb)>("dwg_newrb");
   if (!next) { std::printf("unsupported dwg_entnext\n"); return; }
   DwgEname e{};
   int n = 0;
@@ -76,7 +92,9 @@ void List() {
                   e.entity->handle ? e.entity->handle : "");
       continue;
     }
-    DwgResbuf* list = getx(&e, nullptr);
+    DwgResbuf* appList = apps.empty() ? nullptr : newrb(1, "S", apps.c_str());
+    DwgResbuf* list = getx(&e, appList);
+    relrb(appList);
     std::printf("entity");
     for (DwgResbuf* rb = list; rb; rb = rb->next) {
       std::printf(" (%d ", rb->code);
@@ -195,7 +213,7 @@ void Run(const std::string& line) {
     host.drawing = fn(a.empty() ? nullptr : a.c_str());
     std::printf("new %s\n", host.drawing ? "ok" : "failed");
   } else if (cmd == "list") {
-    List();
+    List(a);
   } else if (cmd == "getvar") {
     GetVar(a);
   } else if (cmd == "setvar") {

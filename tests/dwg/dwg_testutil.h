@@ -3,11 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,6 +19,21 @@ namespace dwgtest {
 inline std::string DataDir() {
   std::string dir = HX_SHARED_DATA;
   return std::filesystem::is_directory(dir + "/dwg") ? dir + "/dwg" : "";
+}
+
+// Every R10/R12 sample drawing (the two sample folders and the drawings with DXF twins),
+// sorted; empty when the data is absent.
+inline std::vector<std::string> R12Samples() {
+  std::vector<std::string> files;
+  std::string dir = DataDir();
+  if (dir.empty()) return files;
+  for (const char* sub : {"/ac1006", "/ac1009"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + sub))
+      if (e.path().extension() == ".DWG") files.push_back(e.path().string());
+  files.push_back(dir + "/samples/r10_tmp_line.dwg");
+  files.push_back(dir + "/samples/r11_entities-2d.dwg");
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 // True when /usr/bin/python3 can import every module named (space-separated).

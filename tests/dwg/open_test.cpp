@@ -16,23 +16,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<std::string> SampleFiles() {
-  std::vector<std::string> files;
-  std::string dir = dwgtest::DataDir();
-  if (dir.empty()) return files;
-  for (const char* sub : {"/ac1006", "/ac1009"})
-    for (const auto& e : fs::directory_iterator(dir + sub))
-      if (e.path().extension() == ".DWG") files.push_back(e.path().string());
-  files.push_back(dir + "/samples/r10_tmp_line.dwg");
-  files.push_back(dir + "/samples/r11_entities-2d.dwg");
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(DwgOpen, EverySampleOpens) {
-  auto files = SampleFiles();
+  auto files = dwgtest::R12Samples();
   if (files.empty()) GTEST_SKIP() << "sample data absent";
   for (const std::string& f : files) {
     int16_t status = 99;
@@ -202,8 +187,9 @@ TEST_P(DwgTwin, HeaderTablesAndEntitiesMatchTheDxfTwin) {
       std::string item;
       while (in >> item) {
         std::string name = item.substr(0, item.find(':'));
-        // Entries the DXF reader adds by itself on loading.
-        if (name == "BYBLOCK" || name == "BYLAYER" || name == "Defpoints") continue;
+        // Entries the DXF reader adds by itself on loading; unnamed records (shape-file
+        // styles) at a table's end are trimmed from the table when a drawing is loaded.
+        if (name == "BYBLOCK" || name == "BYLAYER" || name == "Defpoints" || name.empty()) continue;
         int idx = dwg_recindex(d, table, name.c_str());
         EXPECT_GE(idx, 0) << type << " " << name;
         if (idx < 0 || table != DWG_TBL_LAYER) continue;
