@@ -113,9 +113,6 @@ void FreeBreakStore() {
     BreakStore = BreakStoreState{nullptr, 0};
 }
 
-namespace {
-
-// Position range [first, last) of breakline b, clamped to the vertex list.
 void BreakRange(const uint32_t* starts, uint32_t breaks, uint32_t vertexCount, uint32_t b,
                 uint32_t* first, uint32_t* last) {
     uint32_t f = starts[b] < vertexCount ? starts[b] : vertexCount;
@@ -125,8 +122,6 @@ void BreakRange(const uint32_t* starts, uint32_t breaks, uint32_t vertexCount, u
     *first = f;
     *last = l;
 }
-
-}  // namespace
 
 int LoadBreaksFromSurface(const SurfaceRecord* s) {
     FreeBreakStore();

@@ -44,6 +44,10 @@ void FreeBreakStore();
 // the surface are left out). Returns 0.
 int LoadBreaksFromSurface(const SurfaceRecord* surface);
 
+// Position range [first, last) of breakline b in the vertex list, clamped to it.
+void BreakRange(const uint32_t* starts, uint32_t breaks, uint32_t vertexCount, uint32_t b,
+                uint32_t* first, uint32_t* last);
+
 // Break code of point p.
 inline int BreakCode(const uint8_t* codes, uint32_t p) { return (codes[p >> 2] >> (2 * (p & 3))) & 3; }
 inline void SetBreakCode(uint8_t* codes, uint32_t p, int code) {

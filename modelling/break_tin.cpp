@@ -1,0 +1,646 @@
+// The breakline-honouring TIN: the store of collected breaklines is merged into the current
+// surface (snapped, closed lines completed, coincident points merged), overlapping segments
+// are resolved, and then the surface is triangulated pass after pass; each pass inserts the
+// points where TIN edges cross breakline segments that are not yet edges, with z taken
+// from the breakline, until every segment is an edge or the pass limit is reached.
+//
+// The segment table (one record per occurrence of a point in the breakline vertex list)
+// carries the insertions and overlap codes of one pass. The crossing search of a segment
+// asks a bucket grid of the TIN's edges for candidates and tests them in the order of the
+// neighbour list, so it finds exactly what a test of every edge would find, in that order.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "host/hst.h"
+#include "ormesa/break_tin.h"
+#include "ormesa/breaks.h"
+#include "ormesa/elevation.h"
+#include "ormesa/import.h"
+#include "ormesa/messages.h"
+#include "ormesa/numbers.h"
+#include "ormesa/options.h"
+#include "ormesa/points.h"
+#include "ormesa/surface.h"
+#include "ormesa/tin.h"
+
+SegmentTableState SegmentTable{nullptr, 0};
+
+namespace {
+
+enum : int {
+    MsgFitting = 32,      // start of the fitting passes
+    MsgPointsAdded = 74,  // "%ld" points added, "%s" plural suffix
+    MsgPlural = 83,
+};
+
+const double* Pt(const SurfaceRecord* s, uint32_t i) { return s->Points + 3 * static_cast<size_t>(i); }
+
+SegmentRecord* NewRecord(uint32_t position, uint32_t breakline, uint16_t code) {
+    auto* r = static_cast<SegmentRecord*>(std::calloc(1, sizeof(SegmentRecord)));
+    if (r) *r = SegmentRecord{position, breakline, 0, nullptr, code, 0, nullptr};
+    return r;
+}
+
+}  // namespace
+
+void SetBreakAccuracy() {
+    const double b2 = brkacc * brkacc, c2 = CoordTolerance * CoordTolerance;
+    BreakAccuracySquared = b2 > c2 ? b2 : c2;
+    BreakAccuracy = std::sqrt(BreakAccuracySquared);
+}
+
+void FreeSegmentTable() {
+    for (uint32_t i = 0; i < SegmentTable.Count; ++i) {
+        SegmentRecord& head = SegmentTable.Heads[i];
+        std::free(head.Insertions);
+        for (SegmentRecord* r = head.Next; r;) {
+            SegmentRecord* next = r->Next;
+            std::free(r->Insertions);
+            std::free(r);
+            r = next;
+        }
+    }
+    std::free(SegmentTable.Heads);
+    SegmentTable = SegmentTableState{nullptr, 0};
+}
+
+int BuildSegmentTable() {
+    FreeSegmentTable();
+    SurfaceRecord* s = CurrentSurface;
+    if (!s->PointBreakCodes && ComputePointBreakCodes() != 0) return 1;
+    const uint32_t n = s->PCount;
+    SegmentTable.Heads = static_cast<SegmentRecord*>(std::calloc(n ? n : 1, sizeof(SegmentRecord)));
+    if (!SegmentTable.Heads) return 1;
+    SegmentTable.Count = n;
+    for (uint32_t b = 0; b < s->Breaks; ++b) {
+        uint32_t first, last;
+        BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
+        for (uint32_t k = first; k < last; ++k) {
+            const uint32_t p = s->BreakVertices[k];
+            if (p >= n) continue;
+            const uint16_t code = static_cast<uint16_t>(BreakCode(s->PointBreakCodes, p));
+            SegmentRecord* r = &SegmentTable.Heads[p];
+            if (r->Code == 0) {
+                *r = SegmentRecord{k, b, 0, nullptr, code, 0, nullptr};
+                continue;
+            }
+            while (r->Next) r = r->Next;
+            r->Next = NewRecord(k, b, code);
+            if (!r->Next) {
+                FreeSegmentTable();
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+SegmentRecord* FindSegmentRecord(uint32_t breakline, uint32_t position) {
+    const SurfaceRecord* s = CurrentSurface;
+    if (position >= s->BreakVertexCount) return nullptr;
+    const uint32_t p = s->BreakVertices[position];
+    if (p >= SegmentTable.Count) return nullptr;
+    for (SegmentRecord* r = &SegmentTable.Heads[p]; r; r = r->Next)
+        if (r->Code != 0 && r->Position == position && r->Breakline == breakline) return r;
+    return nullptr;
+}
+
+namespace {
+
+// The record of an occurrence of p whose next vertex in its breakline is q, or null.
+SegmentRecord* FindForward(uint32_t p, uint32_t q) {
+    const SurfaceRecord* s = CurrentSurface;
+    for (SegmentRecord* r = &SegmentTable.Heads[p]; r; r = r->Next) {
+        uint32_t first, last;
+        BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, r->Breakline, &first, &last);
+        if (r->Position + 1 < last && s->BreakVertices[r->Position + 1] == q) return r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SegmentRecord* FindBreakSegmentRecord(uint32_t p, uint32_t q) {
+    if (p >= SegmentTable.Count || q >= SegmentTable.Count) return nullptr;
+    if (SegmentTable.Heads[p].Code == 0 || SegmentTable.Heads[q].Code == 0) return nullptr;
+    if (SegmentRecord* r = FindForward(p, q)) return r;
+    return FindForward(q, p);
+}
+
+bool AddInsertion(SegmentRecord* record, uint32_t point) {
+    void* grown = std::realloc(record->Insertions, (record->InsertionCount + 1) * sizeof(uint32_t));
+    if (!grown) return false;
+    record->Insertions = static_cast<uint32_t*>(grown);
+    record->Insertions[record->InsertionCount++] = point;
+    record->Code = 3;
+    return true;
+}
+
+bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* vertices, uint32_t count) {
+    SurfaceRecord* s = CurrentSurface;
+    uint32_t* st = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(breaks) + 1) * sizeof(uint32_t)));
+    uint32_t* vx = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(count) + 1) * sizeof(uint32_t)));
+    if (!st || !vx) {
+        std::free(st);
+        std::free(vx);
+        return false;
+    }
+    if (breaks) std::memcpy(st, starts, breaks * sizeof(uint32_t));
+    if (count) std::memcpy(vx, vertices, count * sizeof(uint32_t));
+    std::free(s->BreakStarts);
+    std::free(s->BreakVertices);
+    s->BreakStarts = st;
+    s->BreakVertices = vx;
+    s->Breaks = breaks;
+    s->BreakVertexCount = count;
+    return true;
+}
+
+bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context) {
+    SurfaceRecord* s = CurrentSurface;
+    const uint32_t n = s->PointCount;
+    try {
+        std::vector<uint32_t> order(n), oldToNew(n);
+        for (uint32_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [s](uint32_t a, uint32_t b) {
+            return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0;
+        });
+        double* merged = static_cast<double*>(std::malloc((n ? n : 1) * 3 * sizeof(double)));
+        if (!merged) return false;
+        uint32_t kept = 0;
+        for (uint32_t g = 0; g < n;) {
+            const uint32_t stayer = order[g];
+            double* to = merged + 3 * static_cast<size_t>(kept);
+            std::memcpy(to, Pt(s, stayer), 3 * sizeof(double));
+            oldToNew[stayer] = kept;
+            uint32_t e = g + 1;
+            for (; e < n && SameXY(Pt(s, order[e]), Pt(s, stayer)); ++e) {
+                const uint32_t m = order[e];
+                if (passesOn(context, m)) to[2] = Pt(s, m)[2];
+                oldToNew[m] = kept | kMergedPointBit;
+            }
+            ++kept;
+            g = e;
+        }
+        RemapBreakVertices(s, oldToNew.data(), n);
+        std::free(s->Points);
+        s->Points = merged;
+        s->PointCount = s->PCount = kept;
+        if (void* shrunk = std::realloc(s->Points, (kept ? kept : 1) * 3 * sizeof(double)))
+            s->Points = static_cast<double*>(shrunk);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Merging the store into the surface.
+
+namespace {
+
+// Every later vertex within CoordTolerance of an earlier one takes the earlier one's x, y.
+void SnapStoreVertices() {
+    const int32_t count = BreakStore.Count;
+    for (int32_t r = 0; r < count; ++r) {
+        const BreakRecord& rv = BreakStore.Records[r];
+        for (int32_t v = 0; v < rv.VertexCount; ++v) {
+            const double* pv = rv.Vertices + 3 * static_cast<size_t>(v);
+            for (int32_t r2 = r; r2 < count; ++r2) {
+                BreakRecord& rw = BreakStore.Records[r2];
+                for (int32_t w = r2 == r ? v + 1 : 0; w < rw.VertexCount; ++w) {
+                    double* pw = rw.Vertices + 3 * static_cast<size_t>(w);
+                    if (!WithinToleranceXY(pv, pw)) continue;
+                    pw[0] = pv[0];
+                    pw[1] = pv[1];
+                }
+            }
+        }
+    }
+}
+
+// Removes records of fewer than two vertices and completes closed ones. False when a
+// removal leaves the store empty or memory runs out.
+bool NormaliseStore() {
+    for (int32_t r = 0; r < BreakStore.Count;) {
+        BreakRecord& rec = BreakStore.Records[r];
+        if (rec.VertexCount < 2) {
+            RemoveBreak(r);
+            if (BreakStore.Count == 0) return false;
+            continue;
+        }
+        if (rec.Flags & kBreakClosed) {
+            double* first = rec.Vertices;
+            double* last = rec.Vertices + 3 * static_cast<size_t>(rec.VertexCount - 1);
+            if (SameXY(first, last)) {
+                if (first[2] != last[2]) first[2] = last[2] = (first[2] + last[2]) / 2;
+            } else {
+                void* grown = std::realloc(rec.Vertices, (static_cast<size_t>(rec.VertexCount) + 1) * 3 * sizeof(double));
+                if (!grown) return false;
+                rec.Vertices = static_cast<double*>(grown);
+                std::memcpy(rec.Vertices + 3 * static_cast<size_t>(rec.VertexCount), rec.Vertices, 3 * sizeof(double));
+                ++rec.VertexCount;
+            }
+            rec.Flags &= ~kBreakClosed;
+        }
+        ++r;
+    }
+    return true;
+}
+
+// Appends the store's records as new points and breaklines of the current surface.
+bool AppendStore(SurfaceRecord* s) {
+    size_t vertices = 0;
+    for (int32_t r = 0; r < BreakStore.Count; ++r) vertices += static_cast<size_t>(BreakStore.Records[r].VertexCount);
+    const size_t points = static_cast<size_t>(s->PointCount) + vertices;
+    const size_t listLength = static_cast<size_t>(s->BreakVertexCount) + vertices;
+    if (points >= kNoPoint || listLength >= kNoPoint) return false;
+    try {
+        std::vector<uint32_t> starts(s->BreakStarts, s->BreakStarts + (s->BreakStarts ? s->Breaks : 0));
+        std::vector<uint32_t> list(s->BreakVertices, s->BreakVertices + (s->BreakVertices ? s->BreakVertexCount : 0));
+        void* grown = std::realloc(s->Points, (points ? points : 1) * 3 * sizeof(double));
+        if (!grown) return false;
+        s->Points = static_cast<double*>(grown);
+        for (int32_t r = 0; r < BreakStore.Count; ++r) {
+            const BreakRecord& rec = BreakStore.Records[r];
+            starts.push_back(static_cast<uint32_t>(list.size()));
+            for (int32_t v = 0; v < rec.VertexCount; ++v) {
+                std::memcpy(s->Points + 3 * static_cast<size_t>(s->PointCount),
+                            rec.Vertices + 3 * static_cast<size_t>(v), 3 * sizeof(double));
+                list.push_back(s->PointCount++);
+            }
+        }
+        return InstallBreakLists(starts.data(), static_cast<uint32_t>(starts.size()), list.data(),
+                                 static_cast<uint32_t>(list.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Merge rule of the store: the store's vertices and points already on a breakline pass
+// their z on.
+struct StoreMerge {
+    uint32_t firstNew;
+    const uint8_t* codes;
+};
+bool StorePassesOn(const void* context, uint32_t p) {
+    const auto* m = static_cast<const StoreMerge*>(context);
+    return p >= m->firstNew || (m->codes && BreakCode(m->codes, p) != 0);
+}
+
+// Resolves overlapping segments until none is left. False on failure.
+bool ResolveOverlaps() {
+    for (;;) {
+        if (BuildSegmentTable() != 0) return false;
+        uint32_t changes = 0;
+        const int failed = FindBreakOverlaps(&changes);
+        FreeSegmentTable();
+        if (failed) return false;
+        if (changes == 0) return true;
+    }
+}
+
+}  // namespace
+
+int BuildBreakTin() {
+    SurfaceRecord* s = CurrentSurface;
+    if (s->PCount > 0 && s->Points && PrepareTinPoints() != 0) return 1;
+    if (!s->Points) s->PCount = 0;
+    s->PointCount = s->PCount;
+    const uint32_t startCount = s->PCount;
+    FreeDerivedData(s);
+    SnapStoreVertices();
+    if (!NormaliseStore()) return 1;
+    if (!AppendStore(s)) {
+        ReportNoMemory();
+        return 1;
+    }
+    const StoreMerge rule{startCount, s->PointBreakCodes};
+    if (!MergeCoincidentPoints(StorePassesOn, &rule) || ComputePointBreakCodes() != 0) {
+        ReportNoMemory();
+        return 1;
+    }
+    UpdateSurfaceExtents(s);
+    ComputeCoordTolerance();
+    SetBreakAccuracy();
+    if (!ResolveOverlaps()) return 1;
+    if (ConformTinToBreaks() == -1) return 1;
+    FreeBreakStore();
+    if (s->PCount > startCount) {
+        const long added = static_cast<long>(s->PCount - startCount);
+        PrintMsg(MsgPointsAdded, added, added != 1 ? GetMsg(MsgPlural) : "");
+    }
+    s->Flags |= SURF_MODIFIED;
+    s->PointCount = s->PCount;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The conforming passes.
+
+namespace {
+
+// Bucket grid of the TIN's edges (entries of the neighbour list) by plan cell. An edge is
+// registered in every cell its bounding box meets; edges spanning many cells are kept in
+// one list that every query returns.
+class EdgeGrid {
+public:
+    EdgeGrid(const SurfaceRecord* s, const TinView& tin) : s_(s), tin_(tin) {}
+
+    void Build() {
+        const uint32_t n = tin_.pointCount;
+        x0_ = y0_ = INFINITY;
+        double x1 = -INFINITY, y1 = -INFINITY;
+        for (uint32_t i = 0; i < n; ++i) {
+            const double* p = Pt(s_, i);
+            x0_ = std::min(x0_, p[0]), y0_ = std::min(y0_, p[1]);
+            x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+        }
+        const double w = x1 - x0_, h = y1 - y0_;
+        const double cells = std::max(1.0, n / 2.0);
+        cell_ = std::sqrt(w * h / cells);
+        if (!(cell_ > 0)) cell_ = std::max(w, h) / cells;
+        if (!(cell_ > 0)) cell_ = 1;
+        nx_ = std::min<int64_t>(static_cast<int64_t>(w / cell_) + 1, 1 << 20);
+        ny_ = std::min<int64_t>(static_cast<int64_t>(h / cell_) + 1, 1 << 20);
+        while (nx_ * ny_ > 4 * static_cast<int64_t>(cells) + 4) {
+            cell_ *= 2;
+            nx_ = static_cast<int64_t>(w / cell_) + 1;
+            ny_ = static_cast<int64_t>(h / cell_) + 1;
+        }
+        offsets_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (size_t c = 1; c < offsets_.size(); ++c) offsets_[c] += offsets_[c - 1];
+                entries_.resize(offsets_.back());
+                fill_.assign(offsets_.begin(), offsets_.end() - 1);
+            }
+            for (uint32_t q = 1; q < n; ++q)
+                for (uint32_t k = tin_.RunBegin(q); k < tin_.RunEnd(q); ++k) Register(q, k, pass);
+        }
+    }
+
+    // Entries of every edge that may meet the segment from a to b, ascending, each once.
+    void Query(const double* a, const double* b, std::vector<uint32_t>& out) const {
+        out.assign(long_.begin(), long_.end());
+        const double sx0 = std::min(a[0], b[0]), sx1 = std::max(a[0], b[0]);
+        const double sy0 = std::min(a[1], b[1]), sy1 = std::max(a[1], b[1]);
+        const int64_t cx0 = Cell(sx0, x0_, nx_) - 1, cx1 = Cell(sx1, x0_, nx_) + 1;
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        for (int64_t cx = std::max<int64_t>(cx0, 0); cx <= std::min(cx1, nx_ - 1); ++cx) {
+            // The segment's y over the column widened by one cell on each side.
+            double lo = sy0, hi = sy1;
+            if (dx != 0) {
+                const double xa = std::max(sx0, x0_ + (cx - 1) * cell_);
+                const double xb = std::min(sx1, x0_ + (cx + 2) * cell_);
+                if (xa > xb) continue;
+                const double ya = a[1] + (xa - a[0]) / dx * dy, yb = a[1] + (xb - a[0]) / dx * dy;
+                lo = std::max(sy0, std::min(ya, yb));
+                hi = std::min(sy1, std::max(ya, yb));
+            }
+            const int64_t cy0 = std::max<int64_t>(Cell(lo, y0_, ny_) - 1, 0);
+            const int64_t cy1 = std::min(Cell(hi, y0_, ny_) + 1, ny_ - 1);
+            for (int64_t cy = cy0; cy <= cy1; ++cy) {
+                const size_t c = static_cast<size_t>(cy * nx_ + cx);
+                out.insert(out.end(), entries_.begin() + offsets_[c], entries_.begin() + offsets_[c + 1]);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    int64_t Cell(double v, double origin, int64_t count) const { return Clamp((v - origin) / cell_, count); }
+    static int64_t Clamp(double c, int64_t count) {
+        if (!(c > 0)) return 0;
+        return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<int64_t>(c);
+    }
+    void Register(uint32_t q, uint32_t k, int pass) {
+        const double* p = Pt(s_, q);
+        const double* r = Pt(s_, tin_.Entry(k));
+        const int64_t cx0 = Cell(std::min(p[0], r[0]), x0_, nx_), cx1 = Cell(std::max(p[0], r[0]), x0_, nx_);
+        const int64_t cy0 = Cell(std::min(p[1], r[1]), y0_, ny_), cy1 = Cell(std::max(p[1], r[1]), y0_, ny_);
+        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kLongCells) {
+            if (pass == 0) long_.push_back(k);
+            return;
+        }
+        for (int64_t cy = cy0; cy <= cy1; ++cy)
+            for (int64_t cx = cx0; cx <= cx1; ++cx) {
+                const size_t c = static_cast<size_t>(cy * nx_ + cx);
+                if (pass == 0) ++offsets_[c + 1];
+                else entries_[fill_[c]++] = k;
+            }
+    }
+
+    static constexpr int64_t kLongCells = 64;
+    const SurfaceRecord* s_;
+    const TinView& tin_;
+    double x0_ = 0, y0_ = 0, cell_ = 1;
+    int64_t nx_ = 1, ny_ = 1;
+    std::vector<size_t> offsets_, fill_;
+    std::vector<uint32_t> entries_, long_;
+};
+
+}  // namespace
+
+namespace {
+
+// One pass of the crossing search over the TIN built at its start.
+struct Pass {
+    SurfaceRecord* s;
+    TinView tin;
+    const uint32_t* lowest;  // MinNeighbourTable, or null
+    EdgeGrid grid;
+    size_t capacity;         // points the point array can hold
+    long added = 0;
+    std::vector<uint32_t> candidates;
+
+    Pass(SurfaceRecord* surface, const TinView& view)
+        : s(surface), tin(view), lowest(MinNeighbourTable.table), grid(surface, tin),
+          capacity(surface->PointCount) {}
+
+    // Appends a point; its number, or kNoPoint when memory runs out.
+    uint32_t Append(double x, double y, double z) {
+        if (s->PointCount >= kNoPoint - 1) return kNoPoint;
+        if (s->PointCount == capacity) {
+            const size_t grown = capacity ? 2 * capacity : 16;
+            void* p = std::realloc(s->Points, grown * 3 * sizeof(double));
+            if (!p) return kNoPoint;
+            s->Points = static_cast<double*>(p);
+            capacity = grown;
+        }
+        double* to = s->Points + 3 * static_cast<size_t>(s->PointCount);
+        to[0] = x, to[1] = y, to[2] = z;
+        return s->PointCount++;
+    }
+    uint32_t Owner(uint32_t entry) const {
+        return static_cast<uint32_t>(std::upper_bound(tin.runEnds, tin.runEnds + tin.pointCount, entry) - tin.runEnds);
+    }
+    int Segment(uint32_t b, uint32_t k);
+};
+
+// Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
+// edge crosses it). 0, or -1 on failure.
+int Pass::Segment(uint32_t b, uint32_t k) {
+    const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
+    if (a == c || a >= tin.pointCount || c >= tin.pointCount) return 0;
+    const uint32_t lo = std::min(a, c), hi = std::max(a, c);
+    if (tin.HasLowerNeighbour(hi, lo)) return 0;
+    double P0[3], P1[3];
+    std::memcpy(P0, Pt(s, lo), sizeof P0);
+    std::memcpy(P1, Pt(s, hi), sizeof P1);
+    const double dx = P1[0] - P0[0], dy = P1[1] - P0[1];
+    if (dx * dx + dy * dy <= BreakAccuracySquared) return 0;
+    const double L = std::sqrt(dx * dx + dy * dy), ux = dx / L, uy = dy / L, dz = P1[2] - P0[2];
+    SegmentRecord* rec = FindSegmentRecord(b, k);
+    if (!rec) return -1;
+    const double xmin = std::min(P0[0], P1[0]), xmax = std::max(P0[0], P1[0]);
+    grid.Query(P0, P1, candidates);
+    long crossings = 0;
+    for (const uint32_t entry : candidates) {
+        const uint32_t q = Owner(entry), r = tin.Entry(entry);
+        if (q <= lo || (lowest && lowest[q] >= hi)) continue;
+        const double* Pq = Pt(s, q);
+        const double* Pr = Pt(s, r);
+        if ((Pq[0] > xmax && Pr[0] > xmax) || (Pq[0] < xmin && Pr[0] < xmin)) continue;
+        if (q == hi || r == lo || r == hi) continue;
+        SegmentRecord* other = FindBreakSegmentRecord(q, r);
+        const double qx = Pq[0] - P0[0], qy = Pq[1] - P0[1], rx = Pr[0] - P0[0], ry = Pr[1] - P0[1];
+        const double dq = ux * qy - uy * qx, dr = ux * ry - uy * rx;
+        if (!((dq > 0 && dr < 0) || (dq < 0 && dr > 0))) continue;
+        if (!(std::max(std::fabs(dq), std::fabs(dr)) > BreakAccuracy)) continue;
+        const double sq = ux * qx + uy * qy, sr = ux * rx + uy * ry;
+        const double t = sq + (sr - sq) * dq / (dq - dr);
+        if (!(t > 0 && t < L)) continue;
+        const double z = dz == 0 ? P0[2] : P0[2] + (t / L) * dz;
+        const uint32_t point = Append(P0[0] + t * ux, P0[1] + t * uy, z);
+        if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
+        ++added;
+        if (other) {
+            if (!AddInsertion(other, point)) return -1;
+            ++added;
+        }
+        ++crossings;
+    }
+    if (crossings > 0) return 0;
+    const double mx = (Pt(s, a)[0] + Pt(s, c)[0]) / 2, my = (Pt(s, a)[1] + Pt(s, c)[1]) / 2;
+    const double mz = (Pt(s, a)[2] + Pt(s, c)[2]) / 2;
+    if ((mx - P0[0]) * (mx - P0[0]) + (my - P0[1]) * (my - P0[1]) <= BreakAccuracySquared) return 0;
+    const uint32_t point = Append(mx, my, mz);
+    if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
+    ++added;
+    return 0;
+}
+
+// Orders the insertions of the segment from point a to point c along it.
+void SortAlong(const SurfaceRecord* s, uint32_t a, uint32_t c, uint32_t* first, uint32_t* last) {
+    const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
+    const int axis = std::fabs(dx) >= std::fabs(dy) ? 0 : 1;
+    const bool ascending = (axis == 0 ? dx : dy) > 0;
+    std::stable_sort(first, last, [s, axis, ascending](uint32_t u, uint32_t v) {
+        return ascending ? Pt(s, u)[axis] < Pt(s, v)[axis] : Pt(s, u)[axis] > Pt(s, v)[axis];
+    });
+}
+
+// Merge rule of a pass: its new points and the points on a breakline pass their z on.
+bool PassPassesOn(const void* context, uint32_t p) {
+    const uint32_t firstNew = *static_cast<const uint32_t*>(context);
+    return p >= firstNew || (p < SegmentTable.Count && SegmentTable.Heads[p].Code != 0);
+}
+
+// Writes the breakline lists with every recorded insertion in place and merges the points
+// that now coincide. False on failure.
+bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
+    try {
+        std::vector<uint32_t> starts, list;
+        starts.reserve(s->Breaks);
+        list.reserve(s->BreakVertexCount);
+        for (uint32_t b = 0; b < s->Breaks; ++b) {
+            uint32_t first, last;
+            BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
+            starts.push_back(static_cast<uint32_t>(list.size()));
+            for (uint32_t k = first; k < last; ++k) {
+                list.push_back(s->BreakVertices[k]);
+                SegmentRecord* rec = FindSegmentRecord(b, k);
+                if (!rec || rec->InsertionCount == 0 || k + 1 >= last) continue;
+                SortAlong(s, s->BreakVertices[k], s->BreakVertices[k + 1], rec->Insertions,
+                          rec->Insertions + rec->InsertionCount);
+                list.insert(list.end(), rec->Insertions, rec->Insertions + rec->InsertionCount);
+            }
+        }
+        if (!InstallBreakLists(starts.data(), static_cast<uint32_t>(starts.size()), list.data(),
+                               static_cast<uint32_t>(list.size())))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return MergeCoincidentPoints(PassPassesOn, &firstNew) && ComputePointBreakCodes() == 0;
+}
+
+// One pass after the TIN was built: records and inserts the crossings. The number of
+// insertions, or -1 on failure.
+long RunPass(SurfaceRecord* s) {
+    BuildMinNeighbourTable();
+    s->PointCount = s->PCount;
+    if (BuildSegmentTable() != 0) return -1;
+    long added = -1;
+    try {
+        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount});
+        pass.grid.Build();
+        added = 0;
+        for (uint32_t b = 0; b < s->Breaks && added >= 0; ++b) {
+            uint32_t first, last;
+            BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
+            for (uint32_t k = first; k + 1 < last; ++k) {
+                ProgressTick(static_cast<long>(k));
+                if (pass.Segment(b, k) != 0) {
+                    added = -1;
+                    break;
+                }
+            }
+        }
+        if (added >= 0) added = pass.added;
+    } catch (const std::bad_alloc&) {
+        added = -1;
+    }
+    ReleaseMinNeighbourTable();
+    if (added > 0 && !InsertRecorded(s, s->PCount)) added = -1;
+    if (added < 0) s->PointCount = s->PCount;  // the points of a failed pass are dropped
+    s->PCount = s->PointCount;
+    FreeSegmentTable();
+    ProgressTick(static_cast<long>(s->BreakVertexCount));
+    return added;
+}
+
+}  // namespace
+
+int ConformTinToBreaks() {
+    SurfaceRecord* s = CurrentSurface;
+    if (verbose) {
+        ProgressInterval = 100;
+        ProgressCountdown = 1;
+    }
+    PrintMsg(MsgFitting);
+    ComputeCoordTolerance();
+    SetBreakAccuracy();
+    uint32_t lastCount = 0;
+    for (int passes = 0;; ++passes) {
+        if (s->PCount == lastCount) return 0;
+        lastCount = s->PCount;
+        const int built = BuildTin();
+        if (!s->TinRunEnds || !s->TinNeighbours) return -1;
+        // A break taken inside the triangulation ends the passes as a break here does.
+        if (built == TIN_PARTIAL || hst_usrbrk()) return 0;
+        if (passes >= autocycles) return 0;
+        const long added = RunPass(s);
+        if (added < 0) return -1;
+        if (added == 0) {
+            ProgressDone(static_cast<long>(s->BreakVertexCount));
+            return ComputePointBreakCodes() != 0 ? -1 : 0;
+        }
+    }
+}

@@ -1,0 +1,137 @@
+// The breakline-honouring TIN: merging the store into a surface, the conforming passes and
+// their properties (every breakline segment an edge, inserted points on the breakline with
+// its z, a Delaunay TIN of the final points), and the cases of the store's normalisation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "break_tin_fixture.h"
+#include "hxad_test.h"
+#include "ormesa/options.h"
+#include "tin_fixture.h"
+
+namespace {
+
+using btfix::Polyline;
+
+class BreakTin : public gridfix::SurfaceTest {
+protected:
+    void TearDown() override {
+        FreeBreakStore();
+        FreeSegmentTable();
+        gridfix::SurfaceTest::TearDown();
+    }
+};
+
+// z of the working surface's point at plan position (x, y), or NaN when there is none.
+double ZAt(double x, double y) {
+    const SurfaceRecord* s = CurrentSurface;
+    for (uint32_t i = 0; i < s->PCount; ++i)
+        if (s->Points[3 * i] == x && s->Points[3 * i + 1] == y) return s->Points[3 * i + 2];
+    return NAN;
+}
+
+TEST_F(BreakTin, StraightBreaklineAcrossRandomPoints) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        btfix::SetPoints(tinfix::Uniform(3000, seed, 1000));
+        const std::vector<Polyline> lines = {{{10, 20, 5}, {990, 970, 80}}};
+        btfix::StoreLines(lines);
+        ASSERT_EQ(BuildBreakTin(), 0);
+        EXPECT_EQ(BreakStore.Count, 0);
+        EXPECT_GT(CurrentSurface->BreakVertexCount, 2u);  // crossings were inserted
+        btfix::ExpectConforming(lines, 1000);
+        EXPECT_EQ(CurrentSurface->PointCount, CurrentSurface->PCount);
+    }
+}
+
+TEST_F(BreakTin, RandomCrossingBreaklinesAtSurveyOffset) {
+    autocycles = 100;  // nearly parallel stretches of two lines need many passes
+    struct Case {
+        unsigned seed;
+        size_t points, lines, vertices;
+        double offset;
+    };
+    for (const Case c : {Case{11, 2000, 8, 6, 0}, Case{12, 5000, 20, 10, 0}, Case{13, 3000, 10, 8, 4.5e5}}) {
+        SCOPED_TRACE(c.seed);
+        btfix::SetPoints(tinfix::Uniform(c.points, c.seed, 1000, c.offset));
+        auto lines = btfix::RandomLines(c.lines, c.vertices, c.seed + 100, 1000);
+        for (auto& l : lines)
+            for (auto& v : l) v[0] += c.offset, v[1] += c.offset;
+        btfix::StoreLines(lines);
+        ASSERT_EQ(BuildBreakTin(), 0);
+        btfix::ExpectConforming(lines, 1000 + c.offset);
+    }
+}
+
+TEST_F(BreakTin, CrossingPointJoinsBothBreaklines) {
+    autocycles = 100;
+    btfix::SetPoints(tinfix::Uniform(400, 5, 100));
+    const std::vector<Polyline> lines = {{{0.5, 50.25, 1}, {99.5, 50.75, 3}}, {{50.125, 0.5, 7}, {49.875, 99.5, 9}}};
+    btfix::StoreLines(lines);
+    ASSERT_EQ(BuildBreakTin(), 0);
+    btfix::ExpectConforming(lines, 100);
+    const auto out = btfix::Lines();
+    ASSERT_GE(out.size(), 2u);
+    size_t shared = 0;
+    for (const uint32_t v : out[0])
+        for (const uint32_t w : out[1]) shared += v == w;
+    EXPECT_EQ(shared, 1u);  // the crossing, once in each breakline
+}
+
+TEST_F(BreakTin, ClosedBreaklineEndsTakeTheirMeanZ) {
+    btfix::SetPoints(tinfix::Uniform(200, 7, 100));
+    const std::vector<Polyline> lines = {{{20, 20, 10}, {80, 20, 12}, {80, 80, 14}, {20, 20, 20}},
+                                         {{30, 40, 1}, {60, 40, 1}, {60, 60, 1}}};
+    btfix::StoreLines(lines, {kBreakClosed, kBreakClosed});
+    ASSERT_EQ(BuildBreakTin(), 0);
+    EXPECT_EQ(ZAt(20, 20), 15);
+    // The open ring was closed by a copy of its first vertex.
+    const auto out = btfix::Lines();
+    size_t closedRings = 0;
+    for (const auto& l : out) closedRings += l.size() > 2 && l.front() == l.back();
+    EXPECT_EQ(closedRings, 2u);
+}
+
+TEST_F(BreakTin, CoincidentVerticesLaterStoreVertexWinsAndSurfacePointTakesBreaklineZ) {
+    btfix::SetPoints(tinfix::Uniform(200, 8, 100));
+    std::vector<double> pts(CurrentSurface->Points, CurrentSurface->Points + 3 * 200);
+    pts.insert(pts.end(), {40, 40, 999});
+    btfix::SetPoints(pts);
+    const std::vector<Polyline> lines = {{{10, 10, 0}, {40, 40, 1}}, {{40, 40, 2}, {70, 10, 0}},
+                                         {{40, 40, 3}, {40, 90, 0}}};
+    btfix::StoreLines(lines);
+    ASSERT_EQ(BuildBreakTin(), 0);
+    EXPECT_EQ(ZAt(40, 40), 3);
+}
+
+TEST_F(BreakTin, FailuresAndLimits) {
+    // A store whose only breakline has one vertex: failure, no TIN.
+    btfix::SetPoints(tinfix::Uniform(100, 9, 100));
+    btfix::StoreLines({{{5, 5, 5}}});
+    EXPECT_EQ(BuildBreakTin(), 1);
+    EXPECT_EQ(CurrentSurface->TinRunEnds, nullptr);
+
+    // autocycles 0: one TIN, nothing inserted beyond the store's vertices.
+    autocycles = 0;
+    btfix::SetPoints(tinfix::Uniform(100, 9, 100));
+    btfix::StoreLines({{{1, 1, 0}, {99, 98, 0}}});
+    ASSERT_EQ(BuildBreakTin(), 0);
+    EXPECT_EQ(CurrentSurface->PCount, 102u);
+    EXPECT_EQ(CurrentSurface->BreakVertexCount, 2u);
+    EXPECT_NE(CurrentSurface->TinRunEnds, nullptr);
+}
+
+TEST_F(BreakTin, UserBreakInsideTheTriangulationEndsThePasses) {
+    btfix::SetPoints(tinfix::Uniform(2000, 10, 100));
+    std::vector<double> pts(CurrentSurface->Points, CurrentSurface->Points + 3 * 2000);
+    pts.insert(pts.end(), {0.5, 0.5, 0, 99.5, 99.5, 10});
+    btfix::SetPoints(pts);
+    btfix::SetLines({{2000, 2001}});
+    hxtest::Host::ArmBreak(50);  // taken inside the first triangulation
+    EXPECT_EQ(ConformTinToBreaks(), 0);
+    EXPECT_EQ(LastTinWasPartial, 1);
+    EXPECT_EQ(CurrentSurface->PCount, 2002u);  // no pass ran on the partial TIN
+}
+
+}  // namespace
