@@ -80,16 +80,6 @@ void KeepBackup(const HostContext& ctx, const std::string& name) {
     if (hxpath::Rename(name, backup) != 0) HXCD_Message(ctx.window, "Fehler beim Anlegen Bak!", 0, 0);
 }
 
-// Walks a list and hands every item's data to put.
-template <typename F>
-void EachItem(ll_list* list, F put) {
-    ll_set_list_currpntr(list, LL_FIRST);
-    for (int32_t n = ll_get_list_count(list); n > 0; --n) {
-        put(ll_get_list_data(list));
-        ll_set_list_currpntr(list, LL_NEXT);
-    }
-}
-
 void WriteDrawing(HostDrawing& d, ZnDxfFile* file) {
     WriteHeaderSection(d, file);
     WriteTablesSection(d, file);

@@ -11,12 +11,13 @@
 
 namespace dxfport {
 
-// The module's state between calls: its own handle (the message resource is read through it)
-// and DialogMode (0: the dialogue runs on the command line; otherwise questions and refusals of
-// the import are message boxes).
+// The module's state between calls: its own handle (the message resource is read through it),
+// DialogMode (0: the dialogue runs on the command line; otherwise questions and refusals of the
+// import are message boxes) and the DxfLoadParams record handed to the reader by the import.
 struct ModuleState {
     void* instance = nullptr;
     int16_t DialogMode = 0;
+    DxfLoadParams load{};
 };
 ModuleState& Module();
 
@@ -24,6 +25,16 @@ ModuleState& Module();
 std::string Msg(const char* key);
 // A message text that holds one "%s", filled with arg (cut to the buffer's 512 bytes).
 std::string MsgWith(const char* key, const std::string& arg);
+
+// Walks a list and hands every item's data to visit.
+template <typename F>
+void EachItem(ll_list* list, F visit) {
+    ll_set_list_currpntr(list, LL_FIRST);
+    for (int32_t n = ll_get_list_count(list); n > 0; --n) {
+        visit(ll_get_list_data(list));
+        ll_set_list_currpntr(list, LL_NEXT);
+    }
+}
 
 // The current drawing of the context, or null (negative index, index past the slots, empty slot).
 HostDrawing* CurrentDrawing(const HostContext* ctx);
@@ -40,8 +51,19 @@ bool TiledCorners(int active, int k, double ll[2], double ur[2]);
 // replaced by "BAK", or ".BAK" appended when the file part has none.
 std::string BackupName(const std::string& name);
 
+// The font file name a text style gets on import: upper-cased; ".SHX" becomes ".HSH" of the
+// base name alone, a name without extension gets ".HSH", another extension is replaced by
+// ".HSH" (folder kept), ".HSH" stays.
+std::string FixedFontName(const std::string& font);
+
+// The drawing name of a DXF file: its full path without extension, upper-cased, with ".HXD".
+std::string DrawingName(const std::string& dxf);
+
 }  // namespace dxfport
 
 // The module's exports.
 DXFPORT_API int16_t dxfout(HostContext* ctx);
 DXFPORT_API int16_t DxfOutProc(HostContext* ctx, const char* name, int16_t mode);
+DXFPORT_API int16_t dxfin(HostContext* ctx);
+DXFPORT_API int16_t DxfInProc(HostContext* ctx, const char* name, int16_t mode);
+DXFPORT_API int16_t DXFPORT_LoadDxfFile(const char* name);

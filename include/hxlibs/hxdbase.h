@@ -80,3 +80,49 @@ HXLIBS_API void HXMD_dlong2str(const uint64_t* counter, char* text);
 // Virtual counter := the current drawing's handle counter (the writer takes the handles of
 // sub-entity ends that were stored without one from it); called once before each export.
 HXLIBS_API void HXMD_ResetVirtIndexCounter(void);
+
+// --- Drawings made and freed by the module's import ----------------------------------------------
+// A new empty drawing (all eight table lists present and empty, no blocks, no entities) in the
+// first free slot; its slot index, or -1 when all four are taken. The current drawing stays.
+HXLIBS_API int16_t HXDB_CreateDbase(void);
+// Frees the drawing of a slot and the slot; a current one is replaced by another used slot.
+HXLIBS_API void HXDB_DestroyDbase(int16_t index);
+// Sets the slot's file name (cut to 259 characters).
+HXLIBS_API void HXDB_SetDwgName(int16_t index, const char* name);
+// Enters a VPORT record (taken over) into the drawing's VPORT list and counted array; records of
+// one name are all kept (a tiled configuration repeats "*ACTIVE").
+HXLIBS_API void HXDB_UpdateVport(int16_t index, int16_t zero1, int16_t zero2, HxVportRec* record);
+// Loads the style's font: a font file found along the host's search keeps its name; otherwise
+// the name becomes the host's default font (setting HXFONT, "TXT.HSH" when unset).
+HXLIBS_API void HXFO_UpdateTstyleFont(int16_t index, HxStyleRec* style);
+// The drawing's current-layer and current-linetype indices as the module sets them; they reach
+// the host's CLAYER and CELTYPE with HXWT_SetDbParams.
+HXLIBS_API void HXDB_SetCurLayerIndex(HostDrawing* drawing, int16_t index);
+HXLIBS_API void HXDB_SetCurLtypeIndex(HostDrawing* drawing, int16_t index);
+// The drawing's three state words (their meaning is the host's); null without a drawing.
+HXLIBS_API int16_t* HXDB_StateWords(HostDrawing* drawing);
+
+// --- Entities --------------------------------------------------------------------------------------
+// Per-kind data of an entity: the two alignment fields of texts (kinds 7, 11, 12), the own entity
+// list of complex entities (kinds 13 and 23; null when it has none).
+struct ZnTextData { int16_t halign, valign; };
+struct ZnComplexData { ll_list* sub; };
+// Kind of an entity (the data of an entity list's item): 1 LINE ... 23 INSERT, 0 other.
+HXLIBS_API int16_t zn_get_entity_type(const void* entity);
+// The entity's per-kind data (ZnTextData, ZnComplexData), null for other kinds.
+HXLIBS_API void* zn_get_entity_data(void* entity);
+// Recomputes a text entity's insertion point (group 10) from its alignment point (group 11)
+// with a fixed-pitch model: each character advances 0.6 x height x width factor.
+HXLIBS_API void HXDR_GetTextInsPnt(int16_t index, void* entity, void* data);
+
+// --- Default table records ---------------------------------------------------------------------
+// The host's default record of a table: "*ACTIVE" (active, corners (0,0)-(1,1)), "CONTINUOUS",
+// layer "0" colour 7, style "STANDARD" with font "TXT.HSH". The caller enters or frees it.
+HXLIBS_API HxVportRec* zn_create_vport_tbl(void);
+HXLIBS_API HxRecHead* zn_create_ltype_tbl(void);
+HXLIBS_API HxLayerRec* zn_create_layer_tbl(void);
+HXLIBS_API HxStyleRec* zn_create_style_tbl(void);
+// Enters a record (taken over) into the drawing's list and array; one of the same name (case
+// ignored) is replaced.
+HXLIBS_API void zn_update_ltype_table(HostDrawing* drawing, int16_t zero1, int16_t zero2, HxRecHead* record);
+HXLIBS_API void zn_update_layer_table(HostDrawing* drawing, int16_t zero1, int16_t zero2, HxLayerRec* record);

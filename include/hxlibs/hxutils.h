@@ -20,3 +20,9 @@ HXLIBS_API int16_t HXUI_Valid_File_Name(const char* name);
 HXLIBS_API void HXUI_GetLtypeName(const HostDrawing* drawing, const int16_t* index, char* buffer);
 // Reports a module error on the command line ("text (code)"); its result is the command's (-1).
 HXLIBS_API int16_t HXUI_Glb_Err_Handler(const char* text, int16_t code);
+// Looks a file up (as given, then along the host's search); 0 with its full name in found (260
+// bytes), non-zero when not found or when the full name would not fit.
+HXLIBS_API int16_t HXU_file_find(const char* name, char* found, int16_t zero);
+// Index of the named layer / linetype (case ignored) into index: 0, or -1 with index untouched.
+HXLIBS_API int16_t HXUI_GetLayerIndex(const HostDrawing* drawing, const char* name, int16_t* index);
+HXLIBS_API int16_t HXUI_GetLtypeIndex(const HostDrawing* drawing, const char* name, int16_t* index);

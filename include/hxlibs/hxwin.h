@@ -42,3 +42,12 @@ struct HxVarValue {
 // Reads a header variable of the current drawing (the host's value, else the table's initial
 // value); 0, or -1 for a name outside the table.
 HXLIBS_API int16_t VAR_ReadUni(int16_t index, const char* name, HxVarValue* value);
+
+// Sets a variable of the current drawing from a text (read by the variable's type); mode is
+// recorded only. 0, or -1 when the host refuses it.
+HXLIBS_API int16_t VAR_WriteUni(int16_t index, const char* name, const char* const* text, int16_t mode);
+// Gives the host's CLAYER and CELTYPE the names of the current drawing's current-layer and
+// current-linetype indices (HXDB_SetCurLayerIndex, HXDB_SetCurLtypeIndex).
+HXLIBS_API void HXWT_SetDbParams(void);
+// (Re)starts the undo log of the current drawing at its present state, UNDOCTL on.
+HXLIBS_API void HXUndo_Open(void);

@@ -55,3 +55,20 @@ HXLIBS_API void WriteDxfCode(ZnDxfFile* file, int16_t code);
 HXLIBS_API void DxfWriteText(ZnDxfFile* file, const char* text);
 HXLIBS_API void DxfRealToStr(double value, char* buffer);
 HXLIBS_API void zn_write_file(ZnDxfFile* file, const void* bytes, size_t length);
+
+// --- Reading -------------------------------------------------------------------------------------
+// What the reader is told and leaves: the convert flag (1: texts from the DOS character set, code
+// page 850, to the Windows one, 1252) and the loaded drawing's current layer and linetype names
+// ($CLAYER, $CELTYPE; cut to 32 characters, empty when the file names none).
+struct DxfLoadParams {
+    int32_t convert;
+    char layer[33];
+    char ltype[33];
+};
+// Status of zn_dxfi_load_dxf_file besides 0.
+enum : int16_t { ZN_DXF_NOT_ASCII = -1, ZN_DXF_VERSION13 = -2, ZN_DXF_BAD = -3, ZN_DXF_NOMEM = -4 };
+// Reads an R12 ASCII DXF file into the empty drawing: header variables, tables, blocks and
+// entities. 0; -1 not an ASCII DXF file; -2 a file of version 13 or later; -3 a truncated file,
+// a bad group or a line longer than 2049 characters; -4 no memory. The drawing may hold part of
+// the file after a failure (the caller destroys it).
+HXLIBS_API int16_t zn_dxfi_load_dxf_file(std::FILE* file, HostDrawing* drawing, DxfLoadParams* params);

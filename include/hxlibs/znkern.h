@@ -6,6 +6,7 @@
 // first item, (list, 2) to the next; ll_get_list_data and ll_get_datatype read the current item.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 #define HXLIBS_API extern "C" __attribute__((visibility("default")))
@@ -34,6 +35,22 @@ HXLIBS_API int32_t ll_get_list_count(const ll_list* list);
 HXLIBS_API void* ll_get_list_data(const ll_list* list);
 HXLIBS_API int16_t ll_get_datatype(const ll_list* list);
 
-// Memory of the host (malloc / free).
+// A new empty list; frees a list's items (their data stays the caller's) and the list.
+HXLIBS_API ll_list* ll_create_list(void);
+HXLIBS_API void ll_purge_list(ll_list* list);
+// Appends an item for data (every position appends); 0, or -1 for a null list.
+HXLIBS_API int16_t ll_add_list_item(ll_list* list, int16_t position, void* data, int16_t type);
+// Removes the first item (position LL_FIRST) or the current one (any other position) and returns
+// its data; null when there is none. mode is the caller's and not looked at.
+HXLIBS_API void* ll_delete_list_item(ll_list* list, int16_t position, int16_t mode);
+
+// Memory of the host (malloc / free); a zeroed text array with room for n characters and the
+// terminating zero, and its release.
 HXLIBS_API void* zn_malloc(size_t size);
 HXLIBS_API void zn_free(void* block);
+HXLIBS_API char* zn_create_char_array(size_t n);
+HXLIBS_API void zn_purge_char_array(char* text);
+
+// A text file opened for reading through the host's path resolution (mode "rt"); null on failure.
+HXLIBS_API std::FILE* zn_open_file(const char* name, const char* mode);
+HXLIBS_API void zn_close_file(std::FILE* file);

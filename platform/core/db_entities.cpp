@@ -145,6 +145,8 @@ bool DraftFromList(HostDrawing& d, const hst_resbuf* list, Draft& out) {
     return HasRequired(out.kind, out.groups) && (!IsText(out.kind) || StyleExists(d, out.groups));
 }
 
+}  // namespace
+
 void SyncAlign(ZnEntity& e) {
     if (!IsText(e.kind)) return;
     const DbGroup* h = e.groups.Find(72);
@@ -152,6 +154,8 @@ void SyncAlign(ZnEntity& e) {
     e.align[0] = h ? h->v.i16 : 0;
     e.align[1] = v ? v->v.i16 : 0;
 }
+
+namespace {
 
 // Stores a draft as a new record linked into list (owner: header of a sub-entity).
 ZnEntity& Store(HostDrawing& d, Draft& draft, DbList& list, ZnEntity* owner) {

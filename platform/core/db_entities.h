@@ -35,6 +35,9 @@ ZnEntity* NextEntity(HostDrawing& d, const ZnEntity* from);
 ZnEntity* LastEntity(HostDrawing& d);
 // Main entity, not erased.
 bool Selectable(const ZnEntity& e);
+// The alignment fields of a text entity (7, 11, 12) from its groups 72 and 73 (74 for ATTDEF
+// and ATTRIB); other kinds are left as they are.
+void SyncAlign(ZnEntity& e);
 // Forgets a pending complex entity.
 void AbandonPending();
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "hxcore.h"
+#include "hxlibs/hxdbase.h"
 
 namespace hxdb {
 
@@ -128,7 +129,13 @@ void FreeTables(HostDrawing& d) {
             ListUnlink(d.tables[t], d.tables[t].first);
         }
     for (RecArray* a : {&d.vports, &d.ltypes, &d.layers}) std::free(a->rec);
-    while (d.blocks.first) ListUnlink(d.blocks, d.blocks.first);
+    while (d.blocks.first) {  // block definitions: name, entity list (entities live in the arena)
+        auto* block = static_cast<HxBlock*>(d.blocks.first->data);
+        ListUnlink(d.blocks, d.blocks.first);
+        delete reinterpret_cast<DbList*>(block->entities);
+        std::free(block->name);
+        delete block;
+    }
 }
 
 void DestroyIn(HostContext& c, int slot) {

@@ -37,6 +37,7 @@ constexpr VarDesc kVariables[] = {
     {"OSMODE", VType::Short, "0", false, 0, 32767, Check::None},
     {"CECOLOR", VType::Short, "256", false, 0, 256, Check::None},
     {"CLAYER", VType::Text, "0", false, 0, 0, Check::Layer},
+    {"CELTYPE", VType::Text, "BYLAYER", false, 0, 0, Check::None},
     {"TEXTSIZE", VType::Real, "0.2", false, 0, kBig, Check::None},
     {"TEXTSTYLE", VType::Text, "STANDARD", false, 0, 0, Check::Style},
     {"VIEWDIR", VType::Point3, "0,0,1", true, -kBig, kBig, Check::None},

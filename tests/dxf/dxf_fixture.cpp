@@ -38,13 +38,6 @@ void Dxf::SetUp() {
 }
 
 void Dxf::TearDown() {
-    if (hxdb::HostDrawing* d = hxdb::Current())
-        while (d->blocks.first) hxdb::ListUnlink(d->blocks, d->blocks.first);
-    for (HxBlock* b : blocks_) {
-        delete reinterpret_cast<hxdb::DbList*>(b->entities);
-        std::free(b->name);
-        delete b;
-    }
     hxtest::Host::Reset();
     std::system(("rm -rf '" + dir_ + "'").c_str());
 }
@@ -66,8 +59,8 @@ void Dxf::MakeBlock(const char* name, int16_t flags, void (*make)(Dxf&)) {
         hxdb::ListAppendEmbedded(*list, *it);
         it = next;
     }
-    blocks_.push_back(new HxBlock{hxdb::DupText(name), flags, {0, 0, 0}, reinterpret_cast<ll_list*>(list)});
-    hxdb::ListAppend(d.blocks, blocks_.back(), 0);
+    // The database frees the block with the drawing.
+    hxdb::ListAppend(d.blocks, new HxBlock{hxdb::DupText(name), flags, {0, 0, 0}, reinterpret_cast<ll_list*>(list)}, 0);
 }
 
 void Dxf::MakeEveryKind() {

@@ -67,5 +67,4 @@ protected:
 
 private:
     std::string dir_;
-    std::vector<HxBlock*> blocks_;
 };
