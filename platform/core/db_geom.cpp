@@ -38,7 +38,8 @@ void ArcPoints(const ZnEntity& e, double a0, double a1, std::vector<Point>& pts)
     }
 }
 
-// The entity's chain of points; closed chains repeat their first point at the end.
+}  // namespace
+
 std::vector<Point> Chain(const ZnEntity& e) {
     std::vector<Point> pts;
     Point p{};
@@ -63,6 +64,8 @@ std::vector<Point> Chain(const ZnEntity& e) {
     }
     return pts;
 }
+
+namespace {
 
 bool In(const Point& p, const Box& b) {
     return p[0] >= b.lo[0] && p[0] <= b.hi[0] && p[1] >= b.lo[1] && p[1] <= b.hi[1];

@@ -6,6 +6,9 @@
 // faces and solids their corners, and texts, points and inserts their insertion point. The
 // nearest point of a CIRCLE or ARC is exact; of every other kind it lies on the chain.
 #pragma once
+#include <array>
+#include <vector>
+
 #include "db_store.h"
 
 namespace hxdb {
@@ -14,6 +17,8 @@ struct Box {
     double lo[2], hi[2];
 };
 
+// The entity's chain of points; closed chains repeat their first point at the end.
+std::vector<std::array<double, 3>> Chain(const ZnEntity& e);
 // Plan extents; false when the entity has no point.
 bool EntityExtents(const ZnEntity& e, Box& box);
 // True when every point of the entity lies inside the box (window selection).

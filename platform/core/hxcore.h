@@ -61,6 +61,8 @@ void OnReset(std::function<void()> reset);
 void KeepLibraryLoaded(const void* address);
 // Registers a handler of "@dump WHAT" for one WHAT ("entities", "tables", "dialog" ...).
 void OnDump(const std::string& what, std::function<void()> dump);
+// The same for "@dump WHAT ARGUMENT": the handler gets the rest of the line (a file name ...).
+void OnDumpTo(const std::string& what, std::function<void(const std::string&)> dump);
 
 // --- Host commands ---------------------------------------------------------------------
 // Commands reachable through hst_command / hst_cmd (".CIRCLE", ".DELETE", ".ZOOM" ...). The

@@ -29,8 +29,8 @@ std::vector<std::function<void()>>& Resets() {
     return resets;
 }
 
-std::map<std::string, std::function<void()>>& Dumps() {
-    static std::map<std::string, std::function<void()>> dumps;
+std::map<std::string, std::function<void(const std::string&)>>& Dumps() {
+    static std::map<std::string, std::function<void(const std::string&)>> dumps;
     return dumps;
 }
 
@@ -95,12 +95,21 @@ void RunResets() {
     for (auto& reset : Resets()) reset();
 }
 
-void OnDump(const std::string& what, std::function<void()> dump) { Dumps()[what] = std::move(dump); }
+void OnDump(const std::string& what, std::function<void()> dump) {
+    Dumps()[what] = [dump = std::move(dump)](const std::string&) { dump(); };
+}
 
-bool RunDump(const std::string& what) {
+void OnDumpTo(const std::string& what, std::function<void(const std::string&)> dump) {
+    Dumps()[what] = std::move(dump);
+}
+
+bool RunDump(const std::string& request) {
+    size_t blank = request.find(' ');
+    std::string what = request.substr(0, blank);
+    std::string argument = blank == std::string::npos ? "" : request.substr(blank + 1);
     auto it = Dumps().find(what);
     if (it == Dumps().end()) return false;
-    it->second();
+    it->second(argument);
     return true;
 }
 
