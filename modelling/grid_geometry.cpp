@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/hst.h"
+#include "ormesa/contours.h"
 #include "ormesa/grid.h"
 #include "ormesa/messages.h"
 #include "ormesa/options.h"
@@ -142,6 +142,8 @@ void MarkGridStatsStale(SurfaceRecord* s) {
 
 int SetupGrid() {
     SurfaceRecord* s = CurrentSurface;
+    std::free(Contours.ContourCellFlags);  // cell flags of the grid being replaced
+    Contours.ContourCellFlags = nullptr;
     std::free(s->Grid);
     s->Grid = nullptr;
     s->CCount[0] = s->CCount[1] = 0;

@@ -139,12 +139,7 @@ TEST_F(SurfaceTest, TriangleGridQueriesUseTheirOwnTin) {
 // coordinates on the sample terrain; compared where both find the same triangle.
 TEST_F(SurfaceTest, TinQueriesMatchScipyOnSampleTerrain) {
     if (!gridfix::HaveScipy()) GTEST_SKIP() << "python3-scipy not installed";
-    for (const char* name : {"topo.xyz", "volcano.xyz"}) {
-        SCOPED_TRACE(name);
-        const auto pts = gridfix::ReadXyz(name);
-        if (pts.empty()) GTEST_SKIP() << "sample data absent";
-        ASSERT_EQ(gridfix::LoadTin(pts), TIN_COMPLETE);
-        dorder = 0;
+    gridfix::ForEachSampleTin([&](const char*) {
         const SurfaceRecord& s = WorkingSurface;
         std::mt19937 rng(8);
         std::uniform_real_distribution<double> ux(s.Pextents[0], s.Pextents[3]), uy(s.Pextents[1], s.Pextents[4]);
@@ -183,7 +178,7 @@ TEST_F(SurfaceTest, TinQueriesMatchScipyOnSampleTerrain) {
             EXPECT_NEAR(z, o[0], 1e-9 * (1 + std::fabs(o[0]))) << q[3 * k] << ' ' << q[3 * k + 1];
         }
         EXPECT_GT(compared, 1000);
-    }
+    });
 }
 
 // Bilinear and nearest-node grid queries against scipy's RegularGridInterpolator on the

@@ -89,6 +89,20 @@ void MakeGrid(int nx, int ny, double x0, double y0, double cx, double cy, F f) {
     s->Gextents[3] = x0 + nx * cx, s->Gextents[4] = y0 + ny * cy;
 }
 
+// Runs f(name) with the TIN of each sample terrain loaded and `dorder` 0 (linear), skipping
+// when the sample data are absent.
+template <class F>
+void ForEachSampleTin(F f) {
+    for (const char* name : {"topo.xyz", "volcano.xyz"}) {
+        SCOPED_TRACE(name);
+        const auto pts = ReadXyz(name);
+        if (pts.empty()) GTEST_SKIP() << "sample data absent";
+        ASSERT_EQ(LoadTin(pts), TIN_COMPLETE);
+        dorder = 0;
+        f(name);
+    }
+}
+
 inline bool HaveScipy() {
     return std::system("/usr/bin/python3 -c 'import scipy.interpolate' >/dev/null 2>&1") == 0;
 }

@@ -128,12 +128,7 @@ TEST_F(SurfaceTest, UserBreakKeepsTheRowsReached) {
 // node in the same triangle, blank exactly where scipy finds no triangle.
 TEST_F(SurfaceTest, LinearGridMatchesScipyGriddata) {
     if (!gridfix::HaveScipy()) GTEST_SKIP() << "python3-scipy not installed";
-    for (const char* name : {"topo.xyz", "volcano.xyz"}) {
-        SCOPED_TRACE(name);
-        const auto pts = gridfix::ReadXyz(name);
-        if (pts.empty()) GTEST_SKIP() << "sample data absent";
-        ASSERT_EQ(gridfix::LoadTin(pts), TIN_COMPLETE);
-        dorder = 0;
+    gridfix::ForEachSampleTin([&](const char* name) {
         window.mode = 0;
         cellsize[0] = 0;
         cellcnt[0] = 97, cellcnt[1] = 0;
@@ -176,7 +171,7 @@ TEST_F(SurfaceTest, LinearGridMatchesScipyGriddata) {
         EXPECT_GT(compared, static_cast<int>(nodes.size() / 3) / 3);
         RecordProperty(std::string(name) + "_compared", compared);
         RecordProperty(std::string(name) + "_blank", blank);
-    }
+    });
 }
 
 }  // namespace
