@@ -4,17 +4,21 @@
 // --srchpath), installs the three release hooks, which count their calls, and runs a script
 // of library calls read from a file or standard input, one command a line:
 //   new [NAME] | open FILE | list [APPS] | getvar NAME | setvar NAME VALUE | font NAME |
-//   make (CODE VALUE...) (CODE VALUE...) ... | save FILE [VERSION] | free |
+//   make (CODE VALUE...) (CODE VALUE...) ... | add ADDER ARG... | save FILE [VERSION] | free |
 //   slot drawing | slot entities | hooks | @nocvx | @nogfx
 // Every command prints one or more result lines; functions the library does not export are
 // reported as "unsupported NAME".
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -187,6 +191,113 @@ DwgResbuf* ParseList(const std::string& text) {
   return head;
 }
 
+// The arguments of an "add" command by position: "-" is null, "x,y,z" a point, "L,T,TH,C" the
+// common properties (layer, linetype, thickness, colour; an empty field is the default), any
+// other token a text or a number.
+struct AddArgs {
+  std::vector<std::string> tokens;
+  std::deque<std::array<double, 3>> points;
+  std::deque<std::string> texts;
+  std::deque<DwgProps> props;
+  const std::string& At(size_t i) const {
+    static const std::string none = "-";
+    return i < tokens.size() ? tokens[i] : none;
+  }
+  bool Null(size_t i) const { return At(i) == "-"; }
+  const char* S(size_t i) { return Null(i) ? nullptr : texts.emplace_back(At(i)).c_str(); }
+  double R(size_t i) const { return Null(i) ? 0.0 : std::atof(At(i).c_str()); }
+  int I(size_t i) const { return Null(i) ? 0 : std::atoi(At(i).c_str()); }
+  const double* P(size_t i) {
+    if (Null(i)) return nullptr;
+    auto& p = points.emplace_back();
+    p = {0, 0, 0};
+    std::sscanf(At(i).c_str(), "%lf,%lf,%lf", &p[0], &p[1], &p[2]);
+    return p.data();
+  }
+  const DwgProps* Props(size_t i) {
+    if (Null(i)) return nullptr;
+    std::vector<std::string> f;
+    std::istringstream in(At(i));
+    for (std::string part; std::getline(in, part, ',');) f.push_back(part);
+    f.resize(4);
+    DwgProps& p = props.emplace_back(DwgProps{nullptr, nullptr, 0.0, DWG_COLOR_BYLAYER, 1.0, 0, 0, 0});
+    if (!f[0].empty()) p.layer = texts.emplace_back(f[0]).c_str();
+    if (!f[1].empty()) p.ltype = texts.emplace_back(f[1]).c_str();
+    if (!f[2].empty()) p.thickness = std::atof(f[2].c_str());
+    if (!f[3].empty()) p.color = std::atoi(f[3].c_str());
+    return &p;
+  }
+};
+
+#define CV_ADD(name, call) \
+  {#name, [](AddArgs& a, DwgDrawing* d) { (void)a; auto fn = Sym<decltype(&dwg_add##name)>("dwg_add" #name); return fn ? call : -1; }}
+
+// The adders a script can call, with their arguments in the exports' order (no extra list).
+const std::map<std::string, std::function<int(AddArgs&, DwgDrawing*)>>& Adders() {
+  static const std::map<std::string, std::function<int(AddArgs&, DwgDrawing*)>> table = {
+      CV_ADD(line, fn(a.Props(0), a.P(1), a.P(2), a.P(3), nullptr, d)),
+      CV_ADD(point, fn(a.Props(0), a.P(1), a.P(2), a.R(3), nullptr, d)),
+      CV_ADD(circle, fn(a.Props(0), a.P(1), a.P(2), a.R(3), nullptr, d)),
+      CV_ADD(arc, fn(a.Props(0), a.P(1), a.P(2), a.R(3), a.R(4), a.R(5), nullptr, d)),
+      CV_ADD(arc3point, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.P(4), nullptr, d)),
+      CV_ADD(shape, fn(a.Props(0), a.P(1), a.P(2), a.R(3), a.S(4), a.R(5), a.R(6), a.R(7), nullptr, d)),
+      CV_ADD(text, fn(a.Props(0), a.P(1), a.P(2), a.R(3), a.S(4), a.R(5), a.R(6), a.R(7), a.S(8),
+                      a.I(9), a.I(10), a.I(11), a.P(12), nullptr, d)),
+      CV_ADD(trace, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.P(4), a.P(5), nullptr, d)),
+      CV_ADD(solid, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.P(4), a.P(5), nullptr, d)),
+      CV_ADD(3dface, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.P(4), a.I(5), nullptr, d)),
+      CV_ADD(polyline, fn(a.Props(0), a.P(1), a.I(2), a.P(3), a.I(4), a.R(5), a.R(6), a.I(7),
+                          a.I(8), a.I(9), a.I(10), a.I(11), nullptr, d)),
+      CV_ADD(vertex, fn(a.Props(0), a.P(1), a.R(2), a.R(3), a.R(4), a.I(5), a.R(6), nullptr, d)),
+      CV_ADD(seqend, fn(d)),
+      CV_ADD(insert, fn(a.Props(0), a.P(1), a.I(2), a.S(3), a.P(4), a.R(5), a.R(6), a.R(7), a.R(8),
+                        a.I(9), a.I(10), a.R(11), a.R(12), nullptr, d)),
+      CV_ADD(attdef, fn(a.Props(0), a.P(1), a.P(2), a.R(3), a.S(4), a.S(5), a.S(6), a.I(7), a.I(8),
+                        a.R(9), a.R(10), a.R(11), a.S(12), a.I(13), a.I(14), a.I(15), a.P(16),
+                        nullptr, d)),
+      CV_ADD(attrib, fn(a.Props(0), a.P(1), a.P(2), a.R(3), a.S(4), a.S(5), a.I(6), a.I(7), a.R(8),
+                        a.R(9), a.R(10), a.S(11), a.I(12), a.I(13), a.I(14), a.P(15), nullptr, d)),
+      CV_ADD(block, fn(a.Props(0), a.S(1), a.I(2), a.P(3), a.S(4), d)),
+      CV_ADD(endblk, fn(d)),
+      CV_ADD(dimension, fn(a.Props(0), a.P(1), a.S(2), a.S(3), a.P(4), a.P(5), a.P(6), a.I(7),
+                           a.S(8), a.P(9), a.P(10), a.P(11), a.P(12), a.R(13), a.R(14), a.R(15),
+                           a.R(16), a.R(17), nullptr, d)),
+      CV_ADD(ellipse, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.R(4), a.R(5), a.R(6), nullptr, d)),
+      CV_ADD(leader, fn(a.Props(0), a.P(1), a.P(2), a.I(3), a.I(4), nullptr, d)),
+      CV_ADD(ray, fn(a.Props(0), a.P(1), a.P(2), nullptr, d)),
+      CV_ADD(xline, fn(a.Props(0), a.P(1), a.P(2), nullptr, d)),
+      CV_ADD(tolerance, fn(a.Props(0), a.P(1), a.P(2), a.P(3), a.S(4), a.S(5), nullptr, d)),
+      CV_ADD(appid, fn(a.S(0), a.I(1), d)),
+      CV_ADD(layer, fn(a.S(0), a.I(1), a.I(2), a.S(3), d)),
+      CV_ADD(style, fn(a.S(0), a.I(1), a.R(2), a.R(3), a.R(4), a.I(5), a.R(6), a.S(7), a.S(8), d)),
+      CV_ADD(ucs, fn(a.S(0), a.I(1), a.P(2), a.P(3), a.P(4), d)),
+      CV_ADD(view, fn(a.S(0), a.R(1), a.R(2), a.P(3), a.P(4), a.P(5), a.R(6), a.R(7), a.R(8),
+                      a.R(9), d)),
+      // ltype NAME FLAGS DESCRIPTION COUNT LENGTH DASH...
+      CV_ADD(ltype, [&] {
+        std::vector<double> dashes;
+        for (size_t i = 5; i < a.tokens.size(); ++i) dashes.push_back(a.R(i));
+        return fn(a.S(0), a.I(1), a.S(2), a.I(3), a.R(4), dashes.data(),
+                  static_cast<int>(dashes.size()), d);
+      }()),
+  };
+  return table;
+}
+#undef CV_ADD
+
+void Add(const std::string& line) {
+  std::istringstream in(line);
+  std::string cmd, name;
+  in >> cmd >> name;
+  AddArgs a;
+  for (std::string t; in >> t;) a.tokens.push_back(t);
+  auto it = Adders().find(name);
+  if (it == Adders().end()) { std::printf("unknown adder %s\n", name.c_str()); return; }
+  int st = it->second(a, host.drawing);
+  if (st == -1) std::printf("unsupported dwg_add%s\n", name.c_str());
+  else std::printf("add %s %d\n", name.c_str(), st);
+}
+
 void SetSlots(const std::string& what) {
   if (!host.drawing) return;
   if (what == "drawing") {
@@ -230,6 +341,8 @@ void Run(const std::string& line) {
     DwgResbuf* list = ParseList(line.substr(4));
     std::printf("make %d\n", fn(list, host.drawing));
     Sym<decltype(&dwg_relrb)>("dwg_relrb")(list);
+  } else if (cmd == "add") {
+    Add(line);
   } else if (cmd == "save") {
     auto fn = Sym<int (*)(const char*, DwgDrawing*, int)>("dwg_savedwg");
     if (!fn) { std::printf("unsupported dwg_savedwg\n"); return; }
