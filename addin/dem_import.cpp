@@ -113,13 +113,7 @@ struct DemImport {
 // Opens fname: ".dem" appended to a name without any "."; when that fails, the name with
 // its last three characters cut off.
 bool OpenDemFile(DemFile& f) {
-    std::snprintf(f.name, sizeof f.name, "%s%s", fname, std::strchr(fname, '.') ? "" : ".dem");
-    f.file = hxpath::Open(f.name, "rb");
-    const size_t length = std::strlen(f.name);
-    if (!f.file && length > 3) {
-        f.name[length - 3] = '\0';
-        f.file = hxpath::Open(f.name, "rb");
-    }
+    f.file = OpenWithDefaultExtension(fname, ".dem", "rb", f.name, sizeof f.name);
     if (!f.file) PrintMsg(MsgCannotOpen, f.name);
     return f.file != nullptr;
 }
@@ -474,13 +468,7 @@ int ReadDemFile(int mode) {
 }
 
 OM_EXPORT int u_omldem(void) {
-    if (!fname[0]) {
-        hst_resbuf value{};
-        if (hst_getvar("DWGNAME", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
-            std::snprintf(fname, sizeof fname, "%s", value.resval.rstring);
-            hst_strfree(value.resval.rstring);
-        }
-    }
+    if (!fname[0]) HostText("DWGNAME", fname, sizeof fname);
     if (GetFileName(fname, "", GetMsg(MsgFileTitle), FileFlags) != 0) return RTNORM;
     uint8_t grid = 1;
     if (GetYesNo(GetMsg(MsgAskGrid), GetMsg(MsgYes), &grid) != 0) return RTNORM;

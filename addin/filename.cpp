@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/hst.h"
+#include "host/hxpath.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/messages.h"
 
@@ -107,4 +108,24 @@ int host_file_box(const char* title, const char* defaultName, const char* ext, i
     if (st != RTNORM) return 1;
     if (!isText) return 0;
     return CopyIfFits(buffer, size, chosen) ? 0 : 1;
+}
+
+std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,
+                                    size_t size) {
+    std::snprintf(name, size, "%s%s", base, std::strchr(base, '.') ? "" : ext);
+    std::FILE* file = hxpath::Open(name, mode);
+    const size_t length = std::strlen(name);
+    if (!file && length > 3) {
+        name[length - 3] = '\0';
+        file = hxpath::Open(name, mode);
+    }
+    return file;
+}
+
+bool HostText(const char* var, char* out, size_t size) {
+    hst_resbuf value{};
+    if (hst_getvar(var, &value) != RTNORM || value.restype != RTSTR || !value.resval.rstring) return false;
+    std::snprintf(out, size, "%s", value.resval.rstring);
+    hst_strfree(value.resval.rstring);
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "ormesa/options.h"
 #include "ormesa/breaks.h"
+#include "ormesa/entity_points.h"
 #include "ormesa/messages.h"
 #include "ormesa/paint_mode.h"
 #include "ormesa/surface.h"
@@ -453,6 +454,7 @@ void ResetOptions() {
     PaintMode = 1;
     std::memset(PaintIntervalTable, 0, sizeof PaintIntervalTable);
     UsePaintIntervals = 0;
+    EntityFilterMask = AllEntityTypes;
     FreeBreakStore();  // released, not only forgotten
     ReadCeColor();
 }

@@ -56,13 +56,7 @@ struct OmTextFile {
 // Opens the file named by fname: ".om" appended to a name without any "."; when that fails,
 // the name with its last three characters cut off (names longer than three only).
 bool OpenOmFile(OmTextFile& f) {
-    std::snprintf(f.name, sizeof f.name, "%s%s", fname, std::strchr(fname, '.') ? "" : ".om");
-    f.file = hxpath::Open(f.name, "r");
-    const size_t length = std::strlen(f.name);
-    if (!f.file && length > 3) {
-        f.name[length - 3] = '\0';
-        f.file = hxpath::Open(f.name, "r");
-    }
+    f.file = OpenWithDefaultExtension(fname, ".om", "r", f.name, sizeof f.name);
     if (!f.file) PrintMsg(MsgCannotOpen, f.name);
     return f.file != nullptr;
 }
@@ -190,16 +184,6 @@ int ReadOmBreaks() {
     }
     ConformTinToBreaks();
     return 0;
-}
-
-// Reads the text of host variable `name` into `out`; false when it cannot be read.
-bool HostText(const char* name, char* out, size_t size) {
-    hst_resbuf value{};
-    if (hst_getvar(name, &value) != RTNORM || value.restype != RTSTR || !value.resval.rstring)
-        return false;
-    std::snprintf(out, size, "%s", value.resval.rstring);
-    hst_strfree(value.resval.rstring);
-    return true;
 }
 
 // The file prompt of the commands: fname, defaulting to the drawing name.

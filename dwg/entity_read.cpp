@@ -150,6 +150,7 @@ void ReadInsert(RecordCtx& r, DwgInsertData* e, uint8_t flags) {
   e->blockIndex = r.c.I16();
   r.c.Xy(e->insertion, r.elev);
   e->xScale = e->yScale = e->zScale = 1.0;
+  e->columnCount = e->rowCount = 1;  // a single insert: the writer leaves counts of 1 out
   r.OptReal(0x01, &e->xScale);
   r.OptReal(0x02, &e->yScale);
   r.OptReal(0x04, &e->rotation);

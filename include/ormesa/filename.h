@@ -1,6 +1,7 @@
 // The file-name prompt of the add-on's file commands.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 
 // Size of the name buffers of GetFileName.
 constexpr size_t FileNameSize = 132;
@@ -17,3 +18,13 @@ int GetFileName(char* name, const char* ext, const char* title, int flags);
 // a path (buffer unchanged), when it does not fit, or when memory is lacking.
 int host_file_box(const char* title, const char* defaultName, const char* ext, int flags,
                   char* buffer, size_t size);
+
+// Opens the file named `base`, with `ext` (".om", ".dem") appended when the name holds no ".";
+// when that fails, the name with its last three characters cut off. The name tried last is
+// left in `name` (of `size` bytes); null when neither opens.
+std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,
+                                    size_t size);
+
+// The text of the host variable `var` (DWGNAME ...) in `out` of `size` bytes; false when the
+// host has none.
+bool HostText(const char* var, char* out, size_t size);

@@ -21,6 +21,8 @@ enum class VKind : uint8_t { None, Text, Point, Real, Short, Long, Name, Unknown
 // 5020 and 0-9 texts, 10-19 and 210 points, 38-59 reals, 60-79 shorts, 90-99 longs, -1..-5 names,
 // the extended-data ranges, and the result types 5000-5021 by their meaning.
 VKind KindOfCode(int code);
+// Groups 50-58 of entities and table records hold angles (radians in the drawing).
+inline bool IsAngleCode(int code) { return code >= 50 && code <= 58; }
 
 struct DbGroup {
     int16_t code;

@@ -91,6 +91,12 @@ const hst_resbuf* Chain(Groups& groups) {
     return groups.empty() ? nullptr : &groups[0].node;
 }
 
+// Angles (groups 50-58) are degrees in the file and radians in the drawing.
+void AnglesToRadians(Groups& groups) {
+    for (Group& g : groups)
+        if (hxdb::IsAngleCode(g.code)) g.node.resval.rreal *= 3.14159265358979323846 / 180.0;
+}
+
 const Group* Find(const Groups& groups, int code) {
     for (const Group& g : groups)
         if (g.code == code) return &g;
@@ -373,6 +379,7 @@ private:
     }
 
     void Enter(int table, Groups& groups) {
+        AnglesToRadians(groups);
         hxdb::HxRecHead* rec = hxdb::RecordFromList(table, Chain(groups));
         if (!rec) return;  // a record without a name or with a value its table cannot take
         auto* head = reinterpret_cast<HxRecHead*>(rec);
@@ -447,6 +454,7 @@ private:
     }
 
     ZnEntity& Make(const std::string& type, int kind, Groups& groups, DbList& list, ZnEntity* owner) {
+        AnglesToRadians(groups);
         ZnEntity& e = hxdb::NewEntity(d_);
         e.kind = static_cast<int16_t>(kind);
         e.item.type = e.kind;

@@ -104,7 +104,10 @@ void Group(ZnDxfFile* f, const DbGroup& g, int dims) {
     case VKind::Point:
         for (int k = 0; k < dims; ++k) Real(f, g.code + 10 * k, g.v.point[k]);
         break;
-    case VKind::Real: Real(f, g.code, g.v.real); break;
+    case VKind::Real:
+        // Angles (groups 50-58) are radians in the drawing and degrees in the file.
+        Real(f, g.code, hxdb::IsAngleCode(g.code) ? g.v.real * (180.0 / 3.14159265358979323846) : g.v.real);
+        break;
     case VKind::Short: Integer(f, g.code, g.v.i16); break;
     case VKind::Long: Integer(f, g.code, g.v.i32); break;
     default: break;  // names and unknown values have no DXF form
