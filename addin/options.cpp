@@ -10,10 +10,12 @@
 
 #include "ormesa/options.h"
 #include "ormesa/breaks.h"
+#include "ormesa/color_map.h"
 #include "ormesa/entity_points.h"
 #include "ormesa/messages.h"
 #include "ormesa/paint_mode.h"
 #include "ormesa/surface.h"
+#include "ormesa/triangle_flags.h"
 
 char curname[32];
 uint8_t surfsort;
@@ -454,7 +456,9 @@ void ResetOptions() {
     PaintMode = 1;
     std::memset(PaintIntervalTable, 0, sizeof PaintIntervalTable);
     UsePaintIntervals = 0;
+    IdentityColorMap(ColorRemap);
     EntityFilterMask = AllEntityTypes;
+    ClearLongEdgeMarks();
     FreeBreakStore();  // released, not only forgotten
     ReadCeColor();
 }

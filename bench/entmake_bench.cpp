@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "bench_report.h"
 #include "host/hst.h"
 
 namespace {
@@ -71,5 +73,7 @@ int main(int argc, char** argv) {
     std::printf("peak memory     %ld MB (%ld MB at start), %.0f bytes per entity\n",
                 PeakKilobytes() / 1024, before / 1024,
                 (PeakKilobytes() - before) * 1024.0 / count);
+    const std::string result = "hst_entmake_" + std::to_string(count) + "_lines";
+    bench::Result(result.c_str(), makeTime, bench::PeakMb());
     return refused ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 // the level that enters on the way, until the walk is back at its start: each region above
 // the level becomes one closed polyline. The edge walk moves only along edges that have a
 // valid cell on their right and none on their left, and is bounded.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -60,8 +61,13 @@ struct GridTraceState {
     int32_t backCell[2] = {0, 0};  // hand-back of a continued contour: its last cell and code
     int backCode = 0;
     long walkBudget = 0;
-    std::vector<float> rowMin, rowMax;  // z range of the valid cells' corners per cell row
+    // z range of the valid cells' corners per block of BlockCells cells of a cell row: a level
+    // outside a block's range has no crossing there, so the block is neither classified nor
+    // scanned (its codes stay 0 from the previous level).
+    int32_t blocks = 0;  // blocks per row
+    std::vector<float> blockMin, blockMax;
 };
+constexpr int32_t BlockCells = 64;
 GridTraceState G;
 
 float Z(int32_t i, int32_t j) { return G.z[static_cast<size_t>(j) * G.cols + static_cast<size_t>(i)]; }
@@ -301,13 +307,20 @@ bool SaddleBit(int32_t i, int32_t j, int code) {
     return sum > 0;
 }
 
-void ClassifyRow(int32_t j) {
+bool BlockActive(int32_t j, int32_t b) {
+    const size_t k = static_cast<size_t>(j) * G.blocks + b;
+    return G.blockMin[k] < G.L && G.L <= G.blockMax[k];
+}
+
+// Classifies the cells of block b of cell row j.
+void ClassifyBlock(int32_t j, int32_t b) {
     const float L = G.L;
     const float* low = G.z + static_cast<size_t>(j) * G.cols;
     const float* high = low + G.cols;
     uint8_t* row = G.flags + static_cast<size_t>(j) * G.nx;
-    int left = (low[0] < L ? 1 : 0) | (high[0] < L ? 4 : 0);
-    for (int32_t i = 0; i < G.nx; ++i) {
+    const int32_t first = b * BlockCells, last = std::min(G.nx, first + BlockCells);
+    int left = (low[first] < L ? 1 : 0) | (high[first] < L ? 4 : 0);
+    for (int32_t i = first; i < last; ++i) {
         const int right = (low[i + 1] < L ? 2 : 0) | (high[i + 1] < L ? 8 : 0);
         if (row[i]) {
             int code = left | right;
@@ -320,7 +333,6 @@ void ClassifyRow(int32_t j) {
     }
 }
 
-bool RowActive(int32_t j) { return G.rowMin[j] < G.L && G.L <= G.rowMax[j]; }
 
 }  // namespace
 
@@ -337,18 +349,21 @@ bool BeginGridContours() {
     G.csy = s->CSize[1];
     G.flags = Contours.ContourCellFlags;
     if (!G.X || !G.flags) return false;
+    G.blocks = (G.nx + BlockCells - 1) / BlockCells;
+    const size_t count = static_cast<size_t>(G.blocks) * static_cast<size_t>(G.ny);
     try {
-        G.rowMin.assign(G.ny, INFINITY);
-        G.rowMax.assign(G.ny, -INFINITY);
+        G.blockMin.assign(count, INFINITY);
+        G.blockMax.assign(count, -INFINITY);
     } catch (...) {
         return false;
     }
     for (int32_t j = 0; j < G.ny; ++j) {
         for (int32_t i = 0; i < G.nx; ++i) {
             if (!(Flag(i, j) & 16)) continue;
+            const size_t k = static_cast<size_t>(j) * G.blocks + i / BlockCells;
             for (const float v : {Z(i, j), Z(i + 1, j), Z(i, j + 1), Z(i + 1, j + 1)}) {
-                G.rowMin[j] = std::fmin(G.rowMin[j], v);
-                G.rowMax[j] = std::fmax(G.rowMax[j], v);
+                G.blockMin[k] = std::fmin(G.blockMin[k], v);
+                G.blockMax[k] = std::fmax(G.blockMax[k], v);
             }
         }
     }
@@ -361,17 +376,21 @@ void ContourGridLevel() {
     G.L = static_cast<float>(Contours.ContourLevel);
     SetSplitColor(G.L);
     for (int32_t j = 0; j < G.ny; ++j)
-        if (RowActive(j)) ClassifyRow(j);
+        for (int32_t b = 0; b < G.blocks; ++b)
+            if (BlockActive(j, b)) ClassifyBlock(j, b);
     if (DrawMode == DRAW_ENTITIES && color) SetCeColor(HostColor(Contours.ContourColorIndex));
     hst_grtext(RealToText(Contours.ContourLevel));
     G.walkBudget = 4 * (static_cast<long>(G.nx) + 1) * (static_cast<long>(G.ny) + 1) + 16;
     do {
         G.repeat = false;
         for (int32_t j = 0; j < G.ny; ++j) {
-            if (!RowActive(j)) continue;
             uint8_t* row = G.flags + static_cast<size_t>(j) * G.nx;
-            for (int32_t i = 0; i < G.nx; ++i)
-                if (row[i] & 15) StartGridTrace(i, j);
+            for (int32_t b = 0; b < G.blocks; ++b) {
+                if (!BlockActive(j, b)) continue;
+                const int32_t last = std::min(G.nx, (b + 1) * BlockCells);
+                for (int32_t i = b * BlockCells; i < last; ++i)
+                    if (row[i] & 15) StartGridTrace(i, j);
+            }
         }
     } while (G.repeat);
     AdvanceCycleColor();

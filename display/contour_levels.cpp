@@ -12,29 +12,13 @@
 
 #include "host/hst.h"
 #include "host/hxpath.h"
+#include "ormesa/color_map.h"
 #include "ormesa/contours.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/messages.h"
 #include "ormesa/numbers.h"
 #include "ormesa/options.h"
 #include "ormesa/polyline_out.h"
-
-// The colour map of the add-on (add-on colour c is drawn in host colour ColorRemap[c - 1]).
-// The colour-map unit owns the table; this weak identity stands in until it is linked.
-extern uint8_t ColorRemap[255];
-namespace {
-struct IdentityMap {
-    uint8_t v[255];
-    constexpr IdentityMap() : v() {
-        for (int k = 0; k < 255; ++k) v[k] = static_cast<uint8_t>(k + 1);
-    }
-};
-}  // namespace
-__attribute__((weak)) uint8_t ColorRemap[255] = {};
-static const bool ColorRemapReady = [] {
-    if (ColorRemap[0] == 0) std::memcpy(ColorRemap, IdentityMap().v, sizeof ColorRemap);
-    return true;
-}();
 
 ContourState Contours;
 

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     Random random;
     for (long i = 0; i < count; ++i) {
         double x = random.Next() * kWidth, y = random.Next() * kDepth;
-        std::fprintf(points, "P%ld %.3f %.3f %.3f\n", i + 1, x, y, Height(x, y));
+        std::fprintf(points, "%.3f %.3f %.3f\n", x, y, Height(x, y));
     }
     // The breakline: the valley floor, a vertex every 25 units.
     for (double x = 5.0; x <= kWidth - 5.0; x += 25.0) {

@@ -142,6 +142,13 @@ bool AddInsertion(SegmentRecord* record, uint32_t point) {
 
 bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* vertices, uint32_t count) {
     SurfaceRecord* s = CurrentSurface;
+    if (breaks == 0) {  // no breaklines: no lists
+        std::free(s->BreakStarts);
+        std::free(s->BreakVertices);
+        s->BreakStarts = s->BreakVertices = nullptr;
+        s->Breaks = s->BreakVertexCount = 0;
+        return true;
+    }
     uint32_t* st = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(breaks) + 1) * sizeof(uint32_t)));
     uint32_t* vx = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(count) + 1) * sizeof(uint32_t)));
     if (!st || !vx) {
@@ -365,13 +372,9 @@ public:
         cell_ = std::sqrt(w * h / cells);
         if (!(cell_ > 0)) cell_ = std::max(w, h) / cells;
         if (!(cell_ > 0)) cell_ = 1;
-        nx_ = std::min<int64_t>(static_cast<int64_t>(w / cell_) + 1, 1 << 20);
-        ny_ = std::min<int64_t>(static_cast<int64_t>(h / cell_) + 1, 1 << 20);
-        while (nx_ * ny_ > 4 * static_cast<int64_t>(cells) + 4) {
-            cell_ *= 2;
-            nx_ = static_cast<int64_t>(w / cell_) + 1;
-            ny_ = static_cast<int64_t>(h / cell_) + 1;
-        }
+        while ((std::floor(w / cell_) + 1) * (std::floor(h / cell_) + 1) > 4 * cells + 4) cell_ *= 2;
+        nx_ = static_cast<int64_t>(w / cell_) + 1;
+        ny_ = static_cast<int64_t>(h / cell_) + 1;
         offsets_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
@@ -384,27 +387,27 @@ public:
         }
     }
 
-    // Entries of every edge that may meet the segment from a to b, ascending, each once.
+    // Entries of every edge that may meet the segment from a to b, ascending, each once: the
+    // edges registered in the cells the segment passes through, found with a slop far above
+    // the rounding of the crossing tests.
     void Query(const double* a, const double* b, std::vector<uint32_t>& out) const {
         out.assign(long_.begin(), long_.end());
         const double sx0 = std::min(a[0], b[0]), sx1 = std::max(a[0], b[0]);
         const double sy0 = std::min(a[1], b[1]), sy1 = std::max(a[1], b[1]);
-        const int64_t cx0 = Cell(sx0, x0_, nx_) - 1, cx1 = Cell(sx1, x0_, nx_) + 1;
+        const double big = std::max(std::max(std::fabs(a[0]), std::fabs(a[1])), std::max(std::fabs(b[0]), std::fabs(b[1])));
+        const double slop = 1e-6 * cell_ + 1e-9 * big;
         const double dx = b[0] - a[0], dy = b[1] - a[1];
-        for (int64_t cx = std::max<int64_t>(cx0, 0); cx <= std::min(cx1, nx_ - 1); ++cx) {
-            // The segment's y over the column widened by one cell on each side.
+        const bool steep = sx1 - sx0 <= cell_;  // the y range of a column is the segment's own
+        for (int64_t cx = Cell(sx0 - slop, x0_, nx_); cx <= Cell(sx1 + slop, x0_, nx_); ++cx) {
             double lo = sy0, hi = sy1;
-            if (dx != 0) {
-                const double xa = std::max(sx0, x0_ + (cx - 1) * cell_);
-                const double xb = std::min(sx1, x0_ + (cx + 2) * cell_);
-                if (xa > xb) continue;
+            if (!steep) {
+                const double xa = std::max(sx0, x0_ + cx * cell_ - slop);
+                const double xb = std::min(sx1, x0_ + (cx + 1) * cell_ + slop);
                 const double ya = a[1] + (xa - a[0]) / dx * dy, yb = a[1] + (xb - a[0]) / dx * dy;
                 lo = std::max(sy0, std::min(ya, yb));
                 hi = std::min(sy1, std::max(ya, yb));
             }
-            const int64_t cy0 = std::max<int64_t>(Cell(lo, y0_, ny_) - 1, 0);
-            const int64_t cy1 = std::min(Cell(hi, y0_, ny_) + 1, ny_ - 1);
-            for (int64_t cy = cy0; cy <= cy1; ++cy) {
+            for (int64_t cy = Cell(lo - slop, y0_, ny_); cy <= Cell(hi + slop, y0_, ny_); ++cy) {
                 const size_t c = static_cast<size_t>(cy * nx_ + cx);
                 out.insert(out.end(), entries_.begin() + offsets_[c], entries_.begin() + offsets_[c + 1]);
             }
@@ -477,8 +480,12 @@ struct Pass {
         to[0] = x, to[1] = y, to[2] = z;
         return s->PointCount++;
     }
-    uint32_t Owner(uint32_t entry) const {
-        return static_cast<uint32_t>(std::upper_bound(tin.runEnds, tin.runEnds + tin.pointCount, entry) - tin.runEnds);
+    // The point whose run holds each entry of the neighbour list.
+    std::vector<uint32_t> owner;
+    void BuildOwners() {
+        owner.resize(tin.EdgeCount());
+        for (uint32_t q = 1; q < tin.pointCount; ++q)
+            for (uint32_t k = tin.RunBegin(q); k < tin.RunEnd(q); ++k) owner[k] = q;
     }
     int Segment(uint32_t b, uint32_t k);
 };
@@ -502,13 +509,12 @@ int Pass::Segment(uint32_t b, uint32_t k) {
     grid.Query(P0, P1, candidates);
     long crossings = 0;
     for (const uint32_t entry : candidates) {
-        const uint32_t q = Owner(entry), r = tin.Entry(entry);
+        const uint32_t q = owner[entry], r = tin.Entry(entry);
         if (q <= lo || (lowest && lowest[q] >= hi)) continue;
         const double* Pq = Pt(s, q);
         const double* Pr = Pt(s, r);
         if ((Pq[0] > xmax && Pr[0] > xmax) || (Pq[0] < xmin && Pr[0] < xmin)) continue;
         if (q == hi || r == lo || r == hi) continue;
-        SegmentRecord* other = FindBreakSegmentRecord(q, r);
         const double qx = Pq[0] - P0[0], qy = Pq[1] - P0[1], rx = Pr[0] - P0[0], ry = Pr[1] - P0[1];
         const double dq = ux * qy - uy * qx, dr = ux * ry - uy * rx;
         if (!((dq > 0 && dr < 0) || (dq < 0 && dr > 0))) continue;
@@ -520,7 +526,7 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         const uint32_t point = Append(P0[0] + t * ux, P0[1] + t * uy, z);
         if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
         ++added;
-        if (other) {
+        if (SegmentRecord* other = FindBreakSegmentRecord(q, r)) {
             if (!AddInsertion(other, point)) return -1;
             ++added;
         }
@@ -565,8 +571,8 @@ bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
             starts.push_back(static_cast<uint32_t>(list.size()));
             for (uint32_t k = first; k < last; ++k) {
                 list.push_back(s->BreakVertices[k]);
-                SegmentRecord* rec = FindSegmentRecord(b, k);
-                if (!rec || rec->InsertionCount == 0 || k + 1 >= last) continue;
+                SegmentRecord* rec = k + 1 < last ? FindSegmentRecord(b, k) : nullptr;
+                if (!rec || rec->InsertionCount == 0) continue;
                 SortAlong(s, s->BreakVertices[k], s->BreakVertices[k + 1], rec->Insertions,
                           rec->Insertions + rec->InsertionCount);
                 list.insert(list.end(), rec->Insertions, rec->Insertions + rec->InsertionCount);
@@ -591,6 +597,7 @@ long RunPass(SurfaceRecord* s) {
     try {
         Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount});
         pass.grid.Build();
+        pass.BuildOwners();
         added = 0;
         for (uint32_t b = 0; b < s->Breaks && added >= 0; ++b) {
             uint32_t first, last;
@@ -609,7 +616,10 @@ long RunPass(SurfaceRecord* s) {
     }
     ReleaseMinNeighbourTable();
     if (added > 0 && !InsertRecorded(s, s->PCount)) added = -1;
-    if (added < 0) s->PointCount = s->PCount;  // the points of a failed pass are dropped
+    if (added < 0) {  // the points of a failed pass are dropped, with their list entries
+        s->PointCount = s->PCount;
+        ValidateBreakLists(s);
+    }
     s->PCount = s->PointCount;
     FreeSegmentTable();
     ProgressTick(static_cast<long>(s->BreakVertexCount));

@@ -8,6 +8,7 @@
 // (a window edge moves) and adds one entry to the run of the point being inserted. The runs
 // are packed into TinAdjacency at the end; the result is the same as keeping them packed
 // throughout.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,7 @@ private:
     std::vector<uint32_t> begin_, end_;  // run windows into buf_
     std::vector<uint32_t> buf_;
     std::vector<uint32_t> run_;          // run of the point being inserted
+    std::vector<uint32_t> done_;         // swap pass: the part of the run already passed
     long edges_ = 0;
 };
 
@@ -151,9 +153,16 @@ bool SweepBuilder::ShouldSwap(uint32_t i, uint32_t a, uint32_t b, uint32_t c) co
     return l * cy < r * cx;
 }
 
+// The run is walked as a gap buffer: done_ holds the entries before the position examined,
+// in order, and run_ the entries from it on, last entry first, so that the entry put in
+// by a swap (and the step back after it) costs O(1) however long the run is.
 void SweepBuilder::SwapPass(uint32_t i) {
-    for (size_t p = 1; p < run_.size();) {
-        const uint32_t a = run_[p - 1], b = run_[p];
+    if (run_.size() < 2) return;
+    std::reverse(run_.begin(), run_.end());
+    done_.assign(1, run_.back());
+    run_.pop_back();
+    while (!run_.empty()) {
+        const uint32_t a = done_.back(), b = run_.back();
         uint32_t c = kNoVertex;
         if (a < b) {
             if (Length(b) >= 2 && First(b) == a) c = buf_[begin_[b] + 1];
@@ -161,16 +170,18 @@ void SweepBuilder::SwapPass(uint32_t i) {
             c = buf_[end_[a] - 2];
         }
         if (c == kNoVertex || !ShouldSwap(i, a, b, c)) {
-            ++p;
+            done_.push_back(b);
+            run_.pop_back();
             continue;
         }
         if (a < b) ++begin_[b];
         else --end_[a];
-        run_.insert(run_.begin() + static_cast<std::ptrdiff_t>(p), c);  // ..., a, c, b, ...
+        run_.push_back(c);  // ..., a, c, b, ...; the pair (a, c) comes next
         Edge(a, b);
         Edge(c, i);
         --edges_;  // the run of i grew by one, the removed edge is gone
     }
+    run_.swap(done_);
 }
 
 bool SweepBuilder::Pack(uint32_t inserted, TinArrays& out) const {

@@ -54,8 +54,8 @@ SegmentRecord* FindBreakSegmentRecord(uint32_t p, uint32_t q);
 // False when memory runs out.
 bool AddInsertion(SegmentRecord* record, uint32_t point);
 
-// Replaces the current surface's breakline lists with copies of the given ones. False when
-// memory runs out (the old lists stay).
+// Replaces the current surface's breakline lists with copies of the given ones (no lists
+// at all for zero breaklines). False when memory runs out (the old lists stay).
 bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* vertices, uint32_t count);
 
 // Brings the BreakStore into the current surface and makes its TIN honour every breakline:

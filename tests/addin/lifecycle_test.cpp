@@ -149,7 +149,8 @@ TEST_F(LifeCycle, DialogFilesLoadedWhileTurnedOnAreUnloaded) {
     EXPECT_EQ(Count(Host::RecordsOf("dialog"), "load"), 2);
     Host::Command("EXIT");
     EXPECT_EQ(Count(Host::RecordsOf("dialog"), "unload"), 2);
-    EXPECT_TRUE(std::none_of(Host::RecordsOf("dialog").begin(), Host::RecordsOf("dialog").end(),
+    const std::vector<std::string> records = Host::RecordsOf("dialog");
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(),
                              [](const std::string& t) { return t.rfind("error", 0) == 0; }));
 }
 

@@ -3,6 +3,7 @@
 // quick exit only for simple convex polygons, counter-clockwise order) and the file round
 // trip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -87,7 +88,7 @@ TEST_F(Boundary, NestedAndSeparateRingsAgreeWithShapely) {
         hole.push_back({1 + 3 * std::cos(-a) * (0.6 + 0.4 * u(rng)), 3 * std::sin(-a) * (0.6 + 0.4 * u(rng))});
     }
     Install({outer, hole, separate});
-    const std::string path = HX_BINARY_DIR "/boundary_oracle.txt";
+    const std::string path = std::string(HX_BINARY_DIR "/boundary_oracle_") + std::to_string(::getpid()) + ".txt";
     std::vector<std::pair<double, double>> pts;
     {
         std::ofstream out(path);

@@ -105,6 +105,15 @@ TEST_F(BreakTin, CoincidentVerticesLaterStoreVertexWinsAndSurfacePointTakesBreak
     EXPECT_EQ(ZAt(40, 40), 3);
 }
 
+TEST_F(BreakTin, StoreVerticesWithinTheToleranceSnapToTheEarlierOne) {
+    btfix::SetPoints(tinfix::Uniform(200, 12, 100));
+    btfix::StoreLines({{{10, 50, 1}, {50, 50, 1}}, {{50 + 4e-10, 50 - 4e-10, 2}, {50, 90, 2}}});
+    CoordTolerance = 1e-9;  // the tolerance in force when the store is normalised
+    ASSERT_EQ(BuildBreakTin(), 0);
+    EXPECT_EQ(ZAt(50, 50), 2);
+    EXPECT_TRUE(std::isnan(ZAt(50 + 4e-10, 50 - 4e-10)));
+}
+
 TEST_F(BreakTin, FailuresAndLimits) {
     // A store whose only breakline has one vertex: failure, no TIN.
     btfix::SetPoints(tinfix::Uniform(100, 9, 100));

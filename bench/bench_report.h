@@ -1,0 +1,100 @@
+// Shared helpers of the benchmark programs: the peak resident memory of the process, a comparison
+// tool run as a child process with its wall time and peak memory, and the one machine-readable
+// line per comparison that bench/run gathers into its table:
+//
+//   RESULT <name> ours=<s> ours_mb=<MB> other=<tool>:<s> other_mb=<MB>
+//
+// where "other=<tool>:-" marks a comparison tool that is absent or failed, and "other=-" a
+// benchmark with no comparison tool.
+#pragma once
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace bench {
+
+// Peak resident memory of this process so far, in MB.
+inline double PeakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// What a comparison tool did: whether it ran and exited 0, its wall seconds, its peak resident
+// memory in MB (that of the shell's whole process tree), and the first line it printed.
+struct ToolRun {
+    bool ok = false;
+    double seconds = 0;
+    double mb = 0;
+    std::string firstLine;
+};
+
+// Runs `command` through /bin/sh as a child process (stderr discarded), reading its standard
+// output; the child's own resource usage gives its peak memory.
+inline ToolRun RunTool(const std::string& command) {
+    ToolRun run;
+    int out[2];
+    if (::pipe(out) != 0) return run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) return ::close(out[0]), ::close(out[1]), run;
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        const std::string quiet = command + " 2>/dev/null";
+        ::execl("/bin/sh", "sh", "-c", quiet.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.mb = usage.ru_maxrss / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.firstLine = text.substr(0, text.find('\n'));
+    return run;
+}
+
+// True when `program` is found on the PATH.
+inline bool HaveTool(const std::string& program) {
+    return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// A fresh scratch folder for one benchmark's files, under the system's temporary folder.
+inline std::filesystem::path ScratchDir(const char* name) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     (std::string(name) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Prints the RESULT line of one comparison: `otherSeconds` is the tool's time for the work
+// (its wall time, or the time it reported itself); `tool` null means no comparison.
+inline void Result(const char* name, double ours, double oursMb, const char* tool, const ToolRun& other,
+                   double otherSeconds) {
+    std::printf("RESULT %s ours=%.3f ours_mb=%.0f", name, ours, oursMb);
+    if (!tool) std::printf(" other=- other_mb=-\n");
+    else if (!other.ok) std::printf(" other=%s:- other_mb=-\n", tool);
+    else std::printf(" other=%s:%.3f other_mb=%.0f\n", tool, otherSeconds, other.mb);
+    std::fflush(stdout);
+}
+
+// The RESULT line of a benchmark with no comparison tool.
+inline void Result(const char* name, double ours, double oursMb) {
+    Result(name, ours, oursMb, nullptr, ToolRun{}, 0);
+}
+
+}  // namespace bench
