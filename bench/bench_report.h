@@ -1,6 +1,6 @@
-// Shared helpers of the benchmark programs: the peak resident memory of the process, a comparison
-// tool run as a child process with its wall time and peak memory, and the one machine-readable
-// line per comparison that bench/run gathers into its table:
+// Shared helpers of the benchmark programs: the peak resident memory of the process, a
+// comparison tool run as a child process with its wall time and peak memory, and the one
+// machine-readable line per comparison that bench/run gathers into its table:
 //
 //   RESULT <name> ours=<s> ours_mb=<MB> other=<tool>:<s> other_mb=<MB>
 //
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -28,7 +27,8 @@ inline double PeakMb() {
 }
 
 // What a comparison tool did: whether it ran and exited 0, its wall seconds, its peak resident
-// memory in MB (that of the shell's whole process tree), and the first line it printed.
+// memory in MB (the largest of the shell and the processes it waited for), and the first line
+// it printed.
 struct ToolRun {
     bool ok = false;
     double seconds = 0;

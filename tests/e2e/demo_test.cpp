@@ -1,0 +1,64 @@
+// End to end: the demonstration script on a smaller generated survey. The host program loads
+// the add-on and the DXF module, reads the points and the breakline, contours the grid, pictures
+// the drawing and exports it; an independent DXF reader then checks the file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Shell(const std::string& command, int* status) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        *status = ::pclose(p);
+    }
+    return out;
+}
+
+bool HaveEzdxf() {
+    return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+}
+
+TEST(Demo, SurveyToContourMapInDxf) {
+    const std::string dir = std::string(HX_BINARY_DIR) + "/e2e_demo_" + std::to_string(::getpid());
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string bin = HX_BINARY_DIR "/out";
+    int status = -1;
+    Shell("cd '" + dir + "' && '" + bin + "/make_survey' survey.om valley.om 800", &status);
+    ASSERT_EQ(status, 0);
+    const std::string transcript = Shell("cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin +
+                                           "' -s " HX_SOURCE_DIR "/host/scripts/demo.scr 2>&1",
+                                       &status);
+    ASSERT_EQ(status, 0) << transcript;
+    EXPECT_NE(transcript.find("800 points in the surface."), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("; DXFOUT returned 0"), std::string::npos) << transcript;
+    // The polyline count the host reports after the summary heading.
+    const size_t at = transcript.find("(sslength (ssget");
+    ASSERT_NE(at, std::string::npos) << transcript;
+    const long reported = std::strtol(transcript.c_str() + transcript.find('\n', at) + 1, nullptr, 10);
+    EXPECT_GT(reported, 5);
+
+    if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const std::string check = Shell("/usr/bin/python3 " HX_SOURCE_DIR "/tests/e2e/demo_check.py '" + dir +
+                                      "/DEMO.DXF' '" + dir + "/demo.svg' 2.0",
+                                  &status);
+    ASSERT_EQ(status, 0) << check;
+    std::map<std::string, long> facts;
+    std::istringstream in(check);
+    for (std::string key; in >> key;) in >> facts[key];
+    EXPECT_EQ(facts["audit_errors"], 0) << check;
+    EXPECT_EQ(facts["polylines"], reported) << check;
+    EXPECT_EQ(facts["off_level"], 0) << check;
+    EXPECT_EQ(facts["svg_ok"], 1) << check;
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
