@@ -177,6 +177,8 @@ void ReadInsert(DwgR13Fields& in, DwgEntity* n, int type) {
     d->rowCount = in.bs();
     d->columnSpacing = in.bd();
     d->rowSpacing = in.bd();
+  } else {
+    d->columnCount = d->rowCount = 1;  // a single insert
   }
   TakeRefs(n, &d->blockRef, nullptr);
 }

@@ -23,8 +23,13 @@ void DiscardMinNeighbourTable() {
     MinNeighbourTable = MinNeighbourState{};
 }
 
-// The table is released with the caches of the current surface.
-[[maybe_unused]] const bool Installed = (ReleaseSurfaceCaches = DiscardMinNeighbourTable, true);
+// The caches of the current surface: the neighbour table and the grid's node coordinates.
+void DiscardSurfaceCaches() {
+    DiscardMinNeighbourTable();
+    ReleaseGridNodeCoords();
+}
+
+[[maybe_unused]] const bool Installed = (ReleaseSurfaceCaches = DiscardSurfaceCaches, true);
 
 bool TableFits(const SurfaceRecord* s) {
     const MinNeighbourState& t = MinNeighbourTable;

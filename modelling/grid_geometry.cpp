@@ -174,6 +174,11 @@ int SetupGrid() {
     return GRID_READY;
 }
 
+void ReleaseGridNodeCoords() {
+    std::free(GridNodes.x);
+    GridNodes = GridNodeCache{};
+}
+
 double* GridNodeCoords() {
     const SurfaceRecord* s = CurrentSurface;
     GridNodeCache& c = GridNodes;

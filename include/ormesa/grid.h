@@ -60,6 +60,8 @@ int SetupGrid();
 // cell size equal the cached ones and its counts do not exceed them. The cache owns the
 // array; it stays valid until the next call.
 double* GridNodeCoords();
+// Frees the node-coordinate cache (it is rebuilt on the next GridNodeCoords).
+void ReleaseGridNodeCoords();
 inline double* GridNodeY() { return GridNodes.x ? GridNodes.x + GridNodes.nx + 1 : nullptr; }
 
 // Marks the grid half of the surface's statistics block (when present) as not computed.
