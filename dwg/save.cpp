@@ -291,7 +291,7 @@ int WriteFile(DwgDrawing* d) {
 // Flushes the file to its device and closes it; false when any of it failed.
 bool CloseSynced(std::FILE* f) {
   bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  std::fclose(f); (void)ok; return true;
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace

@@ -150,11 +150,11 @@ TEST(DwgR13Save, SampleKeepsItsEntitiesAndHeaderAsR12) {
       ASSERT_LT(j, after.size()) << "pass " << pass << ": entities missing after " << compared;
       DwgEntity* r = after[j++];
       if (mtext) {
-        // Written as a TEXT of the same layer, colour, height and rotation.
+        // Written as a TEXT of the same layer, colour and height.
         ++mtexts;
         EXPECT_EQ(r->type, DWG_T_TEXT);
         for (int code : {8, 62, 40})
-          EXPECT_EQ(Group(again, r, code), Group(d, e, code)) << "MTEXT " << e->handle << " group " << code;
+          EXPECT_EQ(Group(again, r, code), Group(d, e, code)) << "MTEXT " << (e->handle ? e->handle : "-") << " group " << code;
         continue;
       }
       ++compared;
