@@ -157,3 +157,16 @@ const hst_resbuf* FindResbuf(const hst_resbuf* first, int type) {
 hst_resbuf* FindResbuf(hst_resbuf* first, int type) {
     return const_cast<hst_resbuf*>(FindResbuf(static_cast<const hst_resbuf*>(first), type));
 }
+
+bool ArgPlanPosition(const hst_resbuf* args, double* point) {
+    constexpr int MsgBadY = 154, MsgBadX = 155;
+    if (ArgReal(args, &point[0]) != 0) {
+        PrintMsg(MsgBadX);
+        return false;
+    }
+    if (ArgReal(args->rbnext, &point[1]) != 0) {
+        PrintMsg(MsgBadY);
+        return false;
+    }
+    return true;
+}

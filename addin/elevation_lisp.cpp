@@ -11,21 +11,6 @@
 namespace {
 
 constexpr int MsgNoValues = 153;  // the surface has neither grid values nor points
-constexpr int MsgBadY = 154;
-constexpr int MsgBadX = 155;
-
-// Reads x and y from the argument list; false after the message of the missing one.
-bool ReadPlanPosition(const hst_resbuf* args, double* point) {
-    if (ArgReal(args, &point[0]) != 0) {
-        PrintMsg(MsgBadX);
-        return false;
-    }
-    if (ArgReal(args->rbnext, &point[1]) != 0) {
-        PrintMsg(MsgBadY);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -37,7 +22,7 @@ OM_EXPORT int SurfaceElev(void) {
     ResolveSurface(".", 0);
     const hst_resbuf* args = hst_getargs();
     double point[3] = {0, 0, 0};
-    if (!ReadPlanPosition(args, point)) return RTNORM;
+    if (!ArgPlanPosition(args, point)) return RTNORM;
     const hst_resbuf* third = args->rbnext->rbnext;
     if (third && third->restype == RTSTR) {
         char name[kSurfaceReplySize];

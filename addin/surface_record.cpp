@@ -9,23 +9,10 @@
 
 #include "host/hst.h"
 #include "ormesa/dialogs.h"
+#include "ormesa/grid.h"
 #include "ormesa/surface.h"
 
 namespace {
-
-constexpr uint32_t kGridNullBits = 0xFF000000u;
-
-float GridNullValue() {
-    float value;
-    std::memcpy(&value, &kGridNullBits, sizeof value);
-    return value;
-}
-
-bool IsGridNull(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits == kGridNullBits;
-}
 
 size_t GridNodeCount(const SurfaceRecord* record) {
     if (record->CCount[0] < 0 || record->CCount[1] < 0) return 0;
@@ -166,7 +153,7 @@ void FreeDerivedData(SurfaceRecord* r) {
 }
 
 void UpdateSurfaceExtents(SurfaceRecord* r) {
-    const float gridNull = GridNullValue();
+    const float gridNull = GridNull;
     if (r->Points) {
         double* e = r->Pextents;
         e[2] = gridNull;

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int MsgSelectedCount = 65;  // "%ld %s": count, word of 66 or 67
 constexpr int MsgEntity = 66, MsgEntities = 67;
-constexpr int MsgBadY = 154, MsgBadX = 155;
 constexpr int MsgClipOff = 349, MsgDiscarded = 350, MsgClipOn = 351;
 constexpr int MsgShownOn = 352, MsgShownOff = 353, MsgNewBoundary = 354;
 constexpr int MsgNoPolylines = 355, MsgBoundaryMade = 356, MsgTolerancePrompt = 357;
@@ -376,13 +375,6 @@ OM_EXPORT int a_isbound(void) {
     hst_retnil();
     const hst_resbuf* args = hst_getargs();
     double p[2];
-    if (ArgReal(args, &p[0]) != 0) {
-        PrintMsg(MsgBadX);
-        return RTNORM;
-    }
-    if (ArgReal(args->rbnext, &p[1]) != 0) {
-        PrintMsg(MsgBadY);
-        return RTNORM;
-    }
+    if (!ArgPlanPosition(args, p)) return RTNORM;
     return hst_retint(ActiveBoundary.BoundaryClip && !PointInBoundary(p) ? 0 : 1);
 }

@@ -28,6 +28,10 @@ int ArgString(const hst_resbuf* node, char* buffer, size_t size);
 // PICKS (selection set) or ENAME (entity name): the two value words.
 int ArgSelSet(const hst_resbuf* node, hst_name set);
 
+// The plan position x, y of the first two arguments (ArgReal each); false after message 155
+// (x) or 154 (y) when one cannot be read.
+bool ArgPlanPosition(const hst_resbuf* args, double* point);
+
 // Prints the type error for a node of type `type` where `expected` was wanted; returns -1.
 int ArgTypeError(int type, const char* expected);
 
