@@ -60,8 +60,9 @@ int RewriteLineEnds(char* text) {
     return count;
 }
 
-// Pass 2: the offset of every message line. Returns false when more lines qualify than
-// `count` (a NUL byte in the file ends a line here but not in pass 1).
+// Pass 2: the offset of every message line. Returns false when more or fewer lines qualify
+// than `count` (a NUL byte in the file ends a line here but not in pass 1), so that no slot
+// is left without an offset.
 bool FindOffsets(const char* text, int count, int32_t* offset) {
     int next = 0;
     LineState line;
@@ -79,7 +80,7 @@ bool FindOffsets(const char* text, int count, int32_t* offset) {
         start = i + 1;
         if (text[start] == '\n') ++start;  // the LF of the CR LF pair
     }
-    return true;
+    return next == count;
 }
 
 // Pass 3: replaces the escapes, two characters for two.

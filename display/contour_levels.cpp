@@ -94,7 +94,9 @@ void SetSplitColor(double level) {
 
 void AdvanceCycleColor() {
     if (CurrentColoring() != ContourColoring::Cycle) return;
-    const int step = static_cast<int>(std::trunc(colintvl));
+    // Colours run 1..255: a step beyond that range (or not a number) is no step at all.
+    const double t = std::trunc(colintvl);
+    const int step = std::isfinite(t) && std::fabs(t) <= 255 ? static_cast<int>(t) : 0;
     int next = Contours.ContourColorIndex + step;
     const double end = scolcyc + ncolcyc * colintvl;
     if ((colintvl > 0 && next >= end) || (colintvl < 0 && next <= end)) next = scolcyc;

@@ -38,6 +38,7 @@ const std::vector<FileCase>& Cases() {
         {"escapes", "x\\ny\\tz\\\\n\\q\r\n", 1, {"x\r\ny  z\\\\n\\q"}},
         {"nothing after 0x1A", "A\r\n\x1A" "B\r\n", 1, {"A"}},
         {"NUL byte overflows the index", std::string("A\0B\r\n", 5), 0, {}},
+        {"NUL byte leaves a slot of the index empty", std::string("\0\r\nA\r\n", 6), 0, {}},
     };
     return cases;
 }

@@ -254,6 +254,7 @@ TEST(OptionTable, RowsAreTheDefinedOnes) {
 
 TEST(OptionTable, ResetGivesEveryDefault) {
     LoadTestMessages();
+    onearth = 1;  // a reset keeps it: its value at load, whatever an earlier test left
     ResetOptions();
     for (int i = 0; i < OptionCount; ++i) {
         const OptionEntry& row = OptionTable[i];
@@ -272,6 +273,7 @@ TEST(OptionTable, ResetGivesEveryDefault) {
 
 TEST(OptionTable, ResetIsRepeatableAndKeepsOnearth) {
     LoadTestMessages();
+    onearth = 1;  // its value at load, which the start-up below gives again
     ResetOptions();
     const std::string first = Snapshot();
     onearth = 0;

@@ -1,6 +1,8 @@
 // Small helpers of the dialog tests over the in-process host: a fresh host, fed input lines,
 // the records, the transcript, the temporary vectors and scratch files.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,9 +45,21 @@ inline std::vector<Vector> Vectors() {
     return out;
 }
 
+// The scratch folder of this test program (one per process, so that programs run side by side
+// do not overwrite each other's files), removed when the program ends.
+struct ScratchFolder {
+    std::filesystem::path dir =
+        std::filesystem::path(HX_BINARY_DIR) / ("dialog_tests_tmp_" + std::to_string(::getpid()));
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
 // Writes a scratch file below the build folder; returns its path.
 inline std::string WriteTemp(const std::string& name, const std::string& text) {
-    std::filesystem::path dir = std::filesystem::path(HX_BINARY_DIR) / "dialog_tests_tmp";
+    static const ScratchFolder folder;
+    const std::filesystem::path& dir = folder.dir;
     std::filesystem::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();

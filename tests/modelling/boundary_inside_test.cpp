@@ -204,7 +204,7 @@ TEST_F(Boundary, BuildKeepsQuickExitForSimpleConvexPolygonsOnly) {
 }
 
 TEST_F(Boundary, SaveThenLoadKeepsEveryDigit) {
-    const std::string file = HX_BINARY_DIR "/boundary_roundtrip.dat";
+    const std::string file = std::string(HX_BINARY_DIR "/boundary_roundtrip_") + std::to_string(::getpid()) + ".dat";
     Install({{{0.1, 0.2}, {10.000000000001, 0.3}, {10, 10}, {1.0 / 3, 10}}, {{20, 20}, {21, 20}, {21, 21}}});
     ActiveBoundary.BoundaryPolygon.Vertices[2] = 3e-7;  // a small bulge survives as well
     const BoundaryPolygonRecord before = ActiveBoundary.BoundaryPolygon;
@@ -229,6 +229,7 @@ TEST_F(Boundary, SaveThenLoadKeepsEveryDigit) {
     hxtest::Host::Feed({file});
     EXPECT_NE(ReadBoundaryFile(0), 0);
     EXPECT_EQ(ActiveBoundary.BoundaryPolygon.Count, 0);
+    std::remove(file.c_str());
 }
 
 }  // namespace
