@@ -19,11 +19,21 @@
 
 namespace bench {
 
+// Wall seconds since `since`.
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 // Peak resident memory of this process so far, in MB.
 inline double PeakMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// One human-readable line of a step: its name, its time and the peak memory so far.
+inline void ReportStep(const char* step, double seconds) {
+    std::printf("%-34s %8.3f s  peak %.0f MB\n", step, seconds, PeakMb());
 }
 
 // What a comparison tool did: whether it ran and exited 0, its wall seconds, its peak resident

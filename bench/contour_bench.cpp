@@ -27,9 +27,7 @@ namespace {
 int kCells = 4000;  // cells per side; the first argument may change it
 constexpr int kLevels = 50;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::Seconds;
 
 void MakeGrid(bool noisy) {
     SurfaceRecord* s = &WorkingSurface;

@@ -2,7 +2,6 @@
 // here as back-to-back records) imported as a grid and as points with the TIN taken from
 // the lattice, and, in the same run, read by GDAL (python3-gdal) for comparison. Prints one
 // line per step: seconds and peak resident memory.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,19 +20,8 @@ namespace {
 constexpr int kSide = 1201;
 constexpr double kSpacing = 30;
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using bench::Seconds;
 
-long PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-void Report(const char* step, double seconds) {
-    std::printf("%-34s %8.3f s  peak %ld MB\n", step, seconds, PeakMegabytes());
-}
 
 // Writes `text` at 1-based position `pos` of a record.
 void Put(std::string& record, size_t pos, const char* format, double value) {
@@ -74,7 +62,7 @@ double Import(int mode, const char* step) {
     const auto t = std::chrono::steady_clock::now();
     const int status = ReadDemFile(mode);
     const double seconds = Seconds(t);
-    Report(step, seconds);
+    bench::ReportStep(step, seconds);
     const SurfaceRecord& s = WorkingSurface;
     if (status != 0) std::printf("  not read\n");
     else if (mode) std::printf("  grid %d x %d cells\n", s.CCount[0], s.CCount[1]);

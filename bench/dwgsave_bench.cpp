@@ -15,9 +15,7 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::Seconds;
 
 // Entity nodes of a drawing's entity list.
 long CountEntities(const DwgDrawing* d) {

@@ -23,9 +23,7 @@ int kEntities = 1000000;
 int kPolylines = 10000;  // each with 10 vertices and its SEQEND: 120,000 records
 int kLines = kEntities - kPolylines;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::Seconds;
 
 void MakeDrawing() {
     for (int i = 0; i < kLines; ++i) {

@@ -6,7 +6,6 @@
 // same points in the same run (one thread; skipped where gdal_grid is absent), with its RESULT
 // line. Usage: grid_bench [quick]  (quick: 100,000 points onto 500 x 500 cells,
 // 100,000 queries)
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,19 +30,8 @@ int32_t kCells = 2000;
 int kQueries = 1000000;
 constexpr double kSide = 10000;
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using bench::Seconds;
 
-long PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-void Report(const char* step, double seconds) {
-    std::printf("%-34s %8.3f s  peak %ld MB\n", step, seconds, PeakMegabytes());
-}
 
 void LoadPoints() {
     std::mt19937_64 rng(1);
@@ -100,7 +88,7 @@ double GridWithOrder(int16_t order, const char* step) {
     const auto t = std::chrono::steady_clock::now();
     GridSurface();
     const double seconds = Seconds(t);
-    Report(step, seconds);
+    bench::ReportStep(step, seconds);
     if (!WorkingSurface.Grid) std::printf("  no grid made\n");
     return seconds;
 }
@@ -116,7 +104,7 @@ void Queries(int16_t base, const char* step) {
         double q[3] = {u(rng), u(rng), 0};
         if (SurfaceZ(q)) ++found, sum += q[2];
     }
-    Report(step, Seconds(t));
+    bench::ReportStep(step, Seconds(t));
     std::printf("  %ld found, mean %.6f\n", found, found ? sum / found : 0.0);
 }
 
@@ -133,7 +121,7 @@ int main(int argc, char** argv) {
     auto t = std::chrono::steady_clock::now();
     if (BuildTin() != TIN_COMPLETE) return std::printf("no TIN\n"), 1;
     const double tin = Seconds(t);
-    Report(("TIN of " + std::to_string(kPoints) + " points").c_str(), tin);
+    bench::ReportStep(("TIN of " + std::to_string(kPoints) + " points").c_str(), tin);
     window.mode = 0;
     cellsize[0] = cellsize[1] = 0;
     cellcnt[0] = cellcnt[1] = kCells;

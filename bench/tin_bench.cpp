@@ -52,9 +52,7 @@ std::vector<double> Lattice(size_t n) {
     return p;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using bench::Seconds;
 
 // The CGAL build of the points in `file` (written before our own build sorts them); not ok
 // where the comparison program was not built.

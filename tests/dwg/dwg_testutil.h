@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "dwgkit.h"
 
 namespace dwgtest {
 
@@ -71,5 +74,26 @@ struct ScratchDir {
   ~ScratchDir() { std::filesystem::remove_all(path); }
   std::string File(const std::string& name) const { return (path / name).string(); }
 };
+
+// The header variables a file stores (not the computed or session ones), one "NAME=value"
+// line each: what a save must keep of the header.
+inline std::string StoredHeaderText(DwgDrawing* d) {
+  std::ostringstream out;
+  out.precision(15);
+  for (int i = 0; i < dwg_nvars; ++i) {
+    const DwgSysvarRow& row = dwg_sysvar[i];
+    if (row.storageClass != 0 || (row.flags & DWG_SV_COMPUTED) || row.offset >= 1725) continue;
+    DwgResbuf rb{};
+    if (dwg_getvar(row.name, &rb, d, nullptr, nullptr) != DWG_OK) continue;
+    out << row.name << "=";
+    if (rb.code == DWG_RTSTR) out << (rb.value.text ? rb.value.text : ""), std::free(rb.value.text);
+    else if (rb.code == DWG_RTREAL || rb.code == DWG_RTANG) out << rb.value.realValue;
+    else if (rb.code == DWG_RTSHORT) out << rb.value.shortValue;
+    else if (rb.code == DWG_RTLONG) out << rb.value.longValue;
+    else out << rb.value.point[0] << "," << rb.value.point[1] << "," << rb.value.point[2];
+    out << "\n";
+  }
+  return out.str();
+}
 
 }  // namespace dwgtest

@@ -98,21 +98,6 @@ std::string Group(DwgDrawing* d, DwgEntity* e, int code) {
   return text;
 }
 
-// The header variables a file stores, one "NAME=value" line each.
-std::string HeaderText(DwgDrawing* d) {
-  std::ostringstream out;
-  out.precision(15);
-  for (int i = 0; i < dwg_nvars; ++i) {
-    const DwgSysvarRow& row = dwg_sysvar[i];
-    if (row.storageClass != 0 || (row.flags & DWG_SV_COMPUTED) || row.offset >= 1725) continue;
-    DwgResbuf rb{};
-    if (dwg_getvar(row.name, &rb, d, nullptr, nullptr) != DWG_OK) continue;
-    out << row.name << "=" << Value(&rb, rb.code) << "\n";
-    if (rb.code == DWG_RTSTR) std::free(rb.value.text);
-  }
-  return out.str();
-}
-
 // The nodes of a list that were not erased.
 std::vector<DwgEntity*> Live(DwgEntity* head) {
   std::vector<DwgEntity*> nodes;
@@ -134,9 +119,9 @@ TEST(DwgR13Save, SampleKeepsItsEntitiesAndHeaderAsR12) {
   DwgDrawing* again = dwg_opendwg(saved.c_str(), nullptr);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->version, DWG_V_R12);
-  std::string header = HeaderText(d);
+  std::string header = dwgtest::StoredHeaderText(d);
   EXPECT_GT(std::count(header.begin(), header.end(), '\n'), 100);
-  EXPECT_EQ(HeaderText(again), header);
+  EXPECT_EQ(dwgtest::StoredHeaderText(again), header);
 
   int compared = 0, mtexts = 0;
   for (int pass = 0; pass < 2; ++pass) {

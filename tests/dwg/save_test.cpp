@@ -75,19 +75,7 @@ void CheckFrame(const std::vector<unsigned char>& f, const std::string& what) {
 std::string Dump(DwgDrawing* d) {
   std::ostringstream out;
   out.precision(15);
-  for (int i = 0; i < dwg_nvars; ++i) {
-    const DwgSysvarRow& row = dwg_sysvar[i];
-    if (row.storageClass != 0 || (row.flags & DWG_SV_COMPUTED) || row.offset >= 1725) continue;
-    DwgResbuf rb{};
-    if (dwg_getvar(row.name, &rb, d, nullptr, nullptr) != DWG_OK) continue;
-    out << row.name << "=";
-    if (rb.code == DWG_RTSTR) out << (rb.value.text ? rb.value.text : ""), std::free(rb.value.text);
-    else if (rb.code == DWG_RTREAL) out << rb.value.realValue;
-    else if (rb.code == DWG_RTSHORT) out << rb.value.shortValue;
-    else if (rb.code == DWG_RTLONG) out << rb.value.longValue;
-    else out << rb.value.point[0] << "," << rb.value.point[1] << "," << rb.value.point[2];
-    out << "\n";
-  }
+  out << dwgtest::StoredHeaderText(d);
   for (int t = 0; t < DWG_TBL_VX; ++t) {
     const DwgTable& table = d->tables[t];
     for (int i = 0; i < table.count; ++i) {
