@@ -75,6 +75,15 @@ int RunFileDialog(const char* title, const char* dflt, const char* ext, int flag
     return st;
 }
 
+// True when the file part of a name (after its last "/" or "\") holds a ".": a "." in a
+// folder name is no extension.
+bool HasExtension(const char* name) {
+    const char* filePart = name;
+    for (const char* c = name; *c; ++c)
+        if (*c == '/' || *c == '\\') filePart = c + 1;
+    return std::strchr(filePart, '.') != nullptr;
+}
+
 int AskOnCommandLine(char* name, const char* ext) {
     const std::string prompt = name[0] ? FormatMsg(MsgFilePrompt, name) : FormatMsg(MsgFilePromptEmpty);
     char reply[FileNameSize] = "";
@@ -112,7 +121,7 @@ int host_file_box(const char* title, const char* defaultName, const char* ext, i
 
 std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,
                                     size_t size) {
-    std::snprintf(name, size, "%s%s", base, std::strchr(base, '.') ? "" : ext);
+    std::snprintf(name, size, "%s%s", base, HasExtension(base) ? "" : ext);
     std::FILE* file = hxpath::Open(name, mode);
     const size_t length = std::strlen(name);
     if (!file && length > 3) {

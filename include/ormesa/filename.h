@@ -19,7 +19,8 @@ int GetFileName(char* name, const char* ext, const char* title, int flags);
 int host_file_box(const char* title, const char* defaultName, const char* ext, int flags,
                   char* buffer, size_t size);
 
-// Opens the file named `base`, with `ext` (".om", ".dem") appended when the name holds no ".";
+// Opens the file named `base`, with `ext` (".om", ".dem") appended when its file part (after
+// the last "/" or "\") holds no ".";
 // when that fails, the name with its last three characters cut off. The name tried last is
 // left in `name` (of `size` bytes); null when neither opens.
 std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,
