@@ -2,7 +2,9 @@
 // line, "OMI_SOP" takes them from the LISP argument list; both hand the table row to
 // RunSurfaceOp, which resolves the operands, computes through ApplySurfaceOp, describes the
 // result in the working surface and rebuilds the parts the operands had. "LIst" lists the
-// surfaces. Rows whose operations are not part of this version say so.
+// surfaces. The management rows go to their own unit; the window and cell rows are set by
+// the two forms before any operand is resolved. Rows whose operations are not part of this
+// version say so.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,22 +34,35 @@ constexpr int MsgUnknownKeyword = 402;
 constexpr int MsgNoSuchSurface = 406;
 constexpr int MsgSurfacePrompt = 474;  // kinds 2 and 3
 constexpr int MsgOneSurfacePrompt = 475;
+constexpr int MsgNamePrompt = 472;
+constexpr int MsgNameOrAllPrompt = 473;
 constexpr int MsgNoSecondOperand = 479;
 constexpr int MsgListHeader = 480;
 constexpr int MsgReadPrompt = 655;
 constexpr int MsgNotAvailableYet = 1750;  // "%s" the keyword
 
 constexpr size_t TextSize = 132;
-enum : uint8_t { OP_LIST = 109, OP_HELP = 110, OP_READ = 112, OP_OFFSET = 157 };
+enum : uint8_t {
+    OP_CLEAR = 102, OP_WINDOW = 103, OP_CSIZE = 104, OP_CCOUNT = 105, OP_CFACTOR = 106, OP_COPY = 107,
+    OP_MOVE = 108, OP_LIST = 109, OP_HELP = 110, OP_WRITE = 111, OP_READ = 112, OP_LOAD = 113,
+    OP_RENAME = 115, OP_DESC = 116, OP_LAYER = 117, OP_RESIDUAL = 118, OP_TREND = 119, OP_OFFSET = 157,
+};
 
 const SopOperatorRow& Row(int row) { return SopOperatorTable[row]; }
 
-// Rows carried out in this version: the arithmetic and slopes, "SEt", "Offset", "LIst",
-// "?" and "REAd".
+// Rows carried out in this version: all but the plan transforms, merge and splice, trend
+// and residual.
 bool RowAvailable(int row) {
     const SopOperatorRow& r = Row(row);
-    if (r.kind == 4 || r.op == 150 || r.op == 151) return false;
-    return r.op < 100 || r.op == OP_LIST || r.op == OP_HELP || r.op == OP_READ || r.op == OP_OFFSET;
+    return r.kind != 4 && r.op != 150 && r.op != 151 && r.op != OP_RESIDUAL && r.op != OP_TREND;
+}
+
+bool IsCellRow(int op) { return op == OP_CSIZE || op == OP_CCOUNT || op == OP_CFACTOR; }
+
+// Kind 1 rows that take a text of their own after the surface name.
+bool TakesSecondText(int op) {
+    return op == OP_CLEAR || op == OP_WRITE || op == OP_COPY || op == OP_MOVE || op == OP_RENAME ||
+           op == OP_DESC || op == OP_LAYER;
 }
 
 void ReportNotAvailable(int row) { PrintMsg(MsgNotAvailableYet, Row(row).keyword); }
@@ -246,7 +261,11 @@ bool LispOperands(int row, const hst_resbuf* args, std::string* first, int16_t* 
     *first = text;
     if (r.op == OP_READ) return ArgShort(NextArgument(args), askNames) == 0;
     const hst_resbuf* next = NextArgument(args);
-    if (r.kind == 1 || !next) return true;
+    if (!next && r.op == OP_CLEAR) {
+        second->clear();
+        *hasSecond = true;
+    }
+    if ((r.kind == 1 && !TakesSecondText(r.op)) || !next) return true;
     if (next->restype == RTSTR) {
         if (ArgString(next, text, sizeof text) != 0) return false;
         *second = text;
@@ -279,8 +298,34 @@ bool AskFirstOperand(int row, char* text) {
     const SopOperatorRow& r = Row(row);
     if (r.op == OP_LIST || r.op == OP_HELP) return true;
     if (r.op == OP_READ) return GetFileName(text, "omb", FormatMsg(MsgReadPrompt).c_str(), 0) == 0;
-    const int prompt = r.kind == 1 ? MsgOneSurfacePrompt : MsgSurfacePrompt;
+    int prompt = r.kind == 1 ? MsgOneSurfacePrompt : MsgSurfacePrompt;
+    if (r.op == OP_RENAME || r.op == OP_LOAD) prompt = MsgNamePrompt;
+    if (r.op == OP_WRITE || r.op == OP_CLEAR) prompt = MsgNameOrAllPrompt;
     return hst_getstring(0, FormatMsg(prompt).c_str(), text) == RTNORM;
+}
+
+// "WIndow", "CSize", "CCount" and "CFactor" from LISP: two points, two reals, two longs or
+// one real. True when the values were read and set.
+bool LispSettings(int op, const hst_resbuf* args) {
+    if (op == OP_WINDOW) {
+        double corner[2][3] = {{0, 0, 0}, {0, 0, 0}};
+        if (ArgPoint(args, corner[0]) != 0) return false;
+        const hst_resbuf* second = NextArgument(args);
+        if (args->restype != RTPOINT && args->restype != RT3DPOINT)
+            for (int k = 0; k < 2 && IsNumber(second); ++k) second = NextArgument(second);
+        if (ArgPoint(second, corner[1]) != 0) return false;
+        SetSopWindow(corner[0], corner[1]);
+        return true;
+    }
+    double values[2] = {0, 0};
+    const int count = op == OP_CFACTOR ? 1 : 2;
+    for (int k = 0; k < count; ++k, args = NextArgument(args)) {
+        int32_t whole = 0;
+        if (op == OP_CCOUNT ? ArgLong(args, &whole) != 0 : ArgReal(args, &values[k]) != 0) return false;
+        if (op == OP_CCOUNT) values[k] = whole;
+    }
+    SetSopCells(op, values);
+    return true;
 }
 
 }  // namespace
@@ -296,6 +341,9 @@ void RunSurfaceOp(int row, const char* first, int16_t askNames, const char* seco
         ReportNotAvailable(row);
         return;
     }
+    const int op = Row(row).op;
+    if (op == OP_WINDOW || IsCellRow(op)) return;  // set by the two forms, not here
+    if (IsManagementOp(op)) return RunManagementOp(op, first, second);
     RunComputation(row, first, second, constant);
 }
 
@@ -324,6 +372,14 @@ OM_EXPORT int u_sop(void) {
     if (status == RTNONE || !reply[0]) std::strcpy(reply, "?");
     const int row = UsableRow(reply, false);
     if (row < 0) return RTNORM;
+    if (Row(row).op == OP_WINDOW) {
+        PromptSopWindow();
+        return RTNORM;
+    }
+    if (IsCellRow(Row(row).op)) {
+        PromptSopCellSize(Row(row).op);
+        return RTNORM;
+    }
     char first[TextSize] = "";
     if (!AskFirstOperand(row, first)) return RTNORM;
     RunSurfaceOp(row, first, 1, nullptr, 0.0);
@@ -338,6 +394,12 @@ OM_EXPORT int a_sop(void) {
     if (!keyword[0]) std::strcpy(keyword, "?");
     const int row = UsableRow(keyword, true);
     if (row < 0) return RTNORM;
+    const int op = Row(row).op;
+    if (op == OP_WINDOW || IsCellRow(op)) {
+        // The window answers void, the cell settings nil.
+        if (LispSettings(op, NextArgument(args)) && op == OP_WINDOW) hst_retvoid();
+        return RTNORM;
+    }
     std::string first, second;
     int16_t askNames = 0;
     bool hasSecond = false;

@@ -86,6 +86,27 @@ void ApplySurfaceOp(int op, int kind, SurfaceRecord* a, SurfaceRecord* b, int us
 void RunSurfaceOp(int row, const char* first, int16_t askNames, const char* second,
                   double constant);
 
+// The management rows (deleting, clearing, copying, moving, renaming, loading and saving
+// surfaces, writing surface files, description and layer): whether `op` is one of them, and
+// carrying it out with the first operand text (a surface name; the target name for "SAve";
+// "*" for every surface of "CLear") and the second text (target, file name, part letters,
+// description or layer; null: asked for).
+bool IsManagementOp(int op);
+void RunManagementOp(int op, const char* first, const char* second);
+// The description or layer of a surface: `text`, or asked for when null. A text beginning
+// with "." removes it; an empty text removes the description and keeps the layer.
+void SetSurfaceDescription(SurfaceRecord* surface, const char* text);
+void SetSurfaceLayer(SurfaceRecord* surface, const char* text);
+// The gridding window: two corners given (option `window` mode 1), or asked for on the
+// command line (a plan view only; "Max" for the whole extent), which also frees the current
+// surface's grid so that the next grid follows the new window.
+void SetSopWindow(const double* first, const double* second);
+void PromptSopWindow();
+// The cell settings of "CSize" (104: two sizes), "CCount" (105: two counts) and "CFactor"
+// (106: one factor), given or asked for; the current surface is gridded again by them when
+// it had a grid.
+void SetSopCells(int op, const double* values);
+void PromptSopCellSize(int op);
 // The "LIst" output: one line per surface with its parts, counts and description.
 void ListSurfaces();
 

@@ -1,10 +1,14 @@
-"""Checks what the demonstration leaves: the DXF file and its picture.
+"""Checks what the demonstration leaves: the DXF file, its picture and the surface file.
 
-    demo_check.py DXF SVG INTERVAL
+    demo_check.py DXF SVG INTERVAL OMB SURVEY
 
 Prints "polylines N", "audit_errors N", "off_level N" (vertices whose z is no multiple of the
-interval) and "svg_ok 0|1".
+interval), "svg_ok 0|1", and of the surface file (read here byte by byte from its layout):
+"omb_ok 0|1" (version word, one surface named SITE), "omb_points N" (its TIN point count),
+"omb_tin 0|1", "omb_grid_cells N" (nx times ny when a grid is stored) and "omb_missing N"
+(survey points that are not among the stored points).
 """
+import struct
 import sys
 import xml.etree.ElementTree as ET
 
@@ -28,3 +32,25 @@ try:
     print("svg_ok", 1 if root.tag.endswith("svg") and len(root.findall(".//{http://www.w3.org/2000/svg}polyline")) > 0 else 0)
 except ET.ParseError:
     print("svg_ok", 0)
+
+
+omb, survey = sys.argv[4], sys.argv[5]
+data = open(omb, "rb").read()
+version, count = struct.unpack_from("<II", data, 0)
+record = struct.unpack_from("<I", data, 8)[0]
+name_at = struct.unpack_from("<I", data, record)[0]
+name = data[name_at:data.index(b"\0", name_at)]
+point_count, pcount = struct.unpack_from("<II", data, record + 112)
+nx, ny = struct.unpack_from("<ii", data, record + 140)
+points_at, _, runs_at = struct.unpack_from("<III", data, record + 148)
+grid_at = struct.unpack_from("<I", data, record + 188)[0]
+print("omb_ok", 1 if version == 0x0A000B05 and count == 1 and name == b"SITE" else 0)
+print("omb_points", pcount)
+print("omb_tin", 1 if runs_at else 0)
+print("omb_grid_cells", nx * ny if grid_at else 0)
+stored = {struct.unpack_from("<3d", data, points_at + 24 * k) for k in range(point_count)}
+missing = 0
+for line in open(survey):
+    x, y, z = (float(v) for v in line.split()[:3])
+    missing += (x, y, z) not in stored
+print("omb_missing", missing)

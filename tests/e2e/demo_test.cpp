@@ -1,6 +1,7 @@
 // End to end: the demonstration script on a smaller generated survey. The host program loads
 // the add-on and the DXF module, reads the points and the breakline, contours the grid, pictures
-// the drawing and exports it; an independent DXF reader then checks the file.
+// the drawing, saves the surface and exports the drawing; an independent DXF reader then checks
+// the drawing, and the surface file is read byte by byte from its layout.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,10 +46,16 @@ TEST(Demo, SurveyToContourMapInDxf) {
     ASSERT_NE(at, std::string::npos) << transcript;
     const long reported = std::strtol(transcript.c_str() + transcript.find('\n', at) + 1, nullptr, 10);
     EXPECT_GT(reported, 5);
+    // The TIN point count and the grid the host reports in its summary.
+    const size_t pcountAt = transcript.find("(OMI_GETSTAT \"PCount\"");
+    ASSERT_NE(pcountAt, std::string::npos) << transcript;
+    const long points = std::strtol(transcript.c_str() + transcript.find('\n', pcountAt) + 1, nullptr, 10);
+    EXPECT_GT(points, 800);  // the survey and the points added on the breakline
 
     if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const std::string check = Shell("/usr/bin/python3 " HX_SOURCE_DIR "/tests/e2e/demo_check.py '" + dir +
-                                      "/DEMO.DXF' '" + dir + "/demo.svg' 2.0",
+                                      "/DEMO.DXF' '" + dir + "/demo.svg' 2.0 '" + dir +
+                                      "/demo.omb' '" + dir + "/survey.om'",
                                   &status);
     ASSERT_EQ(status, 0) << check;
     std::map<std::string, long> facts;
@@ -58,6 +65,11 @@ TEST(Demo, SurveyToContourMapInDxf) {
     EXPECT_EQ(facts["polylines"], reported) << check;
     EXPECT_EQ(facts["off_level"], 0) << check;
     EXPECT_EQ(facts["svg_ok"], 1) << check;
+    EXPECT_EQ(facts["omb_ok"], 1) << check;
+    EXPECT_EQ(facts["omb_points"], points) << check;
+    EXPECT_EQ(facts["omb_tin"], 1) << check;
+    EXPECT_GT(facts["omb_grid_cells"], 0) << check;
+    EXPECT_EQ(facts["omb_missing"], 0) << check;
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
