@@ -54,7 +54,9 @@ const SopOperatorRow& Row(int row) { return SopOperatorTable[row]; }
 // and residual.
 bool RowAvailable(int row) {
     const SopOperatorRow& r = Row(row);
-    return r.kind != 4 && r.op != 150 && r.op != 151 && r.op != OP_RESIDUAL && r.op != OP_TREND;
+    if (r.kind == 4) return false;                 // plan transforms
+    if (r.op == 150 || r.op == 151) return false;  // merge and splice
+    return r.op != OP_RESIDUAL && r.op != OP_TREND;
 }
 
 bool IsCellRow(int op) { return op == OP_CSIZE || op == OP_CCOUNT || op == OP_CFACTOR; }

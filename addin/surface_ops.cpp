@@ -106,6 +106,11 @@ float* NullGrid(const SurfaceRecord* a) {
     return g;
 }
 
+void ReportNotAvailable(int op) {
+    const int row = FindSopRowByOp(op);
+    PrintMsg(MsgNotAvailableYet, row >= 0 ? SopOperatorTable[row].keyword : "");
+}
+
 bool HasData(const SurfaceRecord* b) { return b && (b->TinRunEnds || b->Points || b->Grid); }
 
 // Runs the points worker into `result`; one produced part when it succeeds.
@@ -362,11 +367,8 @@ int ApplyOpToGrid(int op, float** gridOut, SurfaceRecord* a, SurfaceRecord* b, i
 void ApplySurfaceOp(int op, int kind, SurfaceRecord* a, SurfaceRecord* b, int useConstant,
                     double constant) {
     if (!a || ((!a->Points || !a->PCount) && !a->Grid && !a->Tgrd)) return;
-    if (kind == 4 || op == 150 || op == 151) {
-        const int row = FindSopRowByOp(op);
-        PrintMsg(MsgNotAvailableYet, row >= 0 ? SopOperatorTable[row].keyword : "");
-        return;
-    }
+    if (kind == 4) return ReportNotAvailable(op);                // plan transforms
+    if (op == 150 || op == 151) return ReportNotAvailable(op);  // merge and splice
     if (op == 157) return;
     SurfaceRecord result{};
     const bool twoSurfaces = !useConstant && kind != 1;

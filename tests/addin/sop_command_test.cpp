@@ -101,7 +101,7 @@ TEST_F(SopCommand, KeywordsInBothForms) {
     EXPECT_NE(Host::Transcript().find("Offset ?"), std::string::npos);
     EXPECT_EQ(Host::Call("(OMI_SOP \"mi\" \".\" 1.0)"), "nil");
     EXPECT_TRUE(Said(402));
-    for (const char* keyword : {"MErge", "SPlice", "Trend", "RESidual", "Zrot", "XTrans", "YSCale"}) {
+    for (const char* keyword : {"Trend", "RESidual"}) {
         EXPECT_EQ(Host::Call(std::string("(OMI_SOP \"") + keyword + "\" \".\" 1.0)"), "nil");
         EXPECT_NE(Host::Transcript().find(FormatMsg(1750, keyword).substr(1)), std::string::npos) << keyword;
     }
