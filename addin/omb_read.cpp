@@ -1,4 +1,6 @@
-// Reading the binary surface file: ReadOmbFile and the record reader ReadSurfaceRecord.
+// Reading the binary surface file: ReadOmbFile, the record reader ReadSurfaceRecord and what
+// the other loaders share with them (the header, the stored names, the storing of the
+// records read).
 //
 // The file is outside data. Every read is bounded by the file's size and checked for a short
 // read; every count is turned into a byte size in 64 bits and checked against the file before
@@ -121,14 +123,19 @@ void TakeNumbers(const OmbImage& image, SurfaceRecord& r) {
     r.Breaks = image.word[W_BREAKS];
 }
 
+// The name stored at `at` ("." for 0).
+Outcome ReadStoredName(OmbSource& src, uint32_t at, std::string& name) {
+    name = ".";
+    if (at == 0) return Outcome::Read;
+    if (at >= src.size) return src.Damage("name outside the file", at);
+    if (!ReadText(src, at, kOmbNameBytes, name)) return src.Damage("name unreadable", at);
+    return Outcome::Read;
+}
+
 // The stored name, offered for renaming; Stop or Skip by the user's answer.
 Outcome ReadName(OmbSource& src, const OmbImage& image, int prompt, SurfaceRecord& r) {
-    std::string name = ".";
-    const uint32_t at = image.word[W_NAME];
-    if (at != 0) {
-        if (at >= src.size) return src.Damage("name outside the file", at);
-        if (!ReadText(src, at, kOmbNameBytes, name)) return src.Damage("name unreadable", at);
-    }
+    std::string name;
+    if (ReadStoredName(src, image.word[W_NAME], name) != Outcome::Read) return Outcome::Damaged;
     if (prompt) {
         char reply[ReplySize] = "";
         const int status = hst_getstring(0, FormatMsg(MsgRenamePrompt, name).c_str(), reply);
@@ -292,39 +299,80 @@ void ReportDamage(const OmbSource& src) {
     PrintMsg(MsgDamaged, src.fault ? src.fault : "unreadable", static_cast<long>(src.faultAt));
 }
 
-// Reports a damaged file; -1.
-int Refuse(OmbSource& src, const char* what, uint64_t at) {
+// Reports a damaged file.
+OmbHeaderStatus Refuse(OmbSource& src, const char* what, uint64_t at) {
     src.Damage(what, at);
     ReportDamage(src);
-    return -1;
+    return OmbHeaderStatus::Damaged;
 }
 
-// Reads every record of the open file; the records read are placed only when no record was
-// damaged. Returns the records placed, or -1.
-int ReadAllRecords(OmbSource& src, const char* path, int prompt) {
+// An open file with its size.
+OmbSource Source(std::FILE* file, uint32_t version, bool swapped) {
+    OmbSource src;
+    src.file = file;
+    src.size = FileSize(file);
+    src.version = version;
+    src.swapped = swapped;
+    return src;
+}
+
+}  // namespace
+
+int ReadSurfaceRecord(std::FILE* file, SurfaceRecord* target, uint32_t version, bool swapped,
+                      uint32_t recordOffset, int promptRename) {
+    OmbSource src = Source(file, version, swapped);
+    switch (ReadRecord(src, *target, recordOffset, promptRename, 0)) {
+        case Outcome::Read: return 1;
+        case Outcome::Skip: return -1;
+        case Outcome::Damaged: ReportDamage(src); return 0;
+        case Outcome::Stop: break;
+    }
+    return 0;
+}
+
+OmbHeaderStatus ReadOmbHeader(std::FILE* file, OmbHeader& header) {
+    OmbSource src = Source(file, header.version, header.swapped);
     uint8_t head[8];
     if (!src.ReadAt(0, head, 8)) return Refuse(src, "no header", 0);
-    src.swapped = head[0] == 0x0A && head[2] == 0x0B;
-    src.version = GetOmbU32(head, src.swapped);
-    if (!FindOmbLayout(src.version)) {
-        PrintMsg(MsgBadVersion);
-        return -1;
-    }
-    const uint32_t n = GetOmbU32(head + 4, src.swapped);
+    header.swapped = head[0] == 0x0A && head[2] == 0x0B;
+    header.version = GetOmbU32(head, header.swapped);
+    if (!FindOmbLayout(header.version)) return OmbHeaderStatus::UnknownVersion;
+    const uint32_t n = GetOmbU32(head + 4, header.swapped);
     if (n > (src.size - 8) / 4) return Refuse(src, "directory beyond the end of the file", 4);
-    PrintMsg(MsgReading, static_cast<long>(n), path);
-    std::vector<uint8_t> directory(static_cast<size_t>(n) * 4);
-    if (!src.ReadAt(8, directory.data(), directory.size()))
-        return Refuse(src, "short directory", 8);
+    std::vector<uint8_t> bytes(static_cast<size_t>(n) * 4);
+    if (!src.ReadAt(8, bytes.data(), bytes.size())) return Refuse(src, "short directory", 8);
+    header.directory.resize(n);
+    for (uint32_t k = 0; k < n; ++k)
+        header.directory[k] = GetOmbU32(bytes.data() + 4 * k, header.swapped);
+    return OmbHeaderStatus::Read;
+}
+
+bool ReadOmbStoredName(std::FILE* file, const OmbHeader& header, uint32_t recordOffset,
+                       std::string& name) {
+    OmbSource src = Source(file, header.version, header.swapped);
+    uint8_t word[4];
+    if (!src.ReadAt(recordOffset, word, 4))
+        src.Damage("record image outside the file", recordOffset);
+    else
+        ReadStoredName(src, GetOmbU32(word, src.swapped), name);
+    if (src.fault) ReportDamage(src);
+    return !src.fault;
+}
+
+int StoreOmbRecords(std::FILE* file, const OmbHeader& header, int promptRename, bool byteOrder,
+                    void (*noMemory)(), int* named) {
+    OmbSource src = Source(file, header.version, header.swapped);
     std::vector<SurfaceRecord*> read;
     Outcome outcome = Outcome::Read;
-    for (uint32_t k = 0; k < n && outcome != Outcome::Stop && outcome != Outcome::Damaged; ++k) {
+    for (size_t k = 0; k < header.directory.size() && outcome != Outcome::Stop &&
+                       outcome != Outcome::Damaged;
+         ++k) {
         SurfaceRecord* r = NewSurfaceRecord();
         if (!r) {
-            ReportNoMemory();
+            noMemory();
             break;
         }
-        outcome = ReadRecord(src, *r, GetOmbU32(directory.data() + 4 * k, src.swapped), prompt, 0);
+        outcome = ReadRecord(src, *r, header.directory[k], promptRename, 0);
         if (outcome == Outcome::Read)
             read.push_back(r);
         else
@@ -338,41 +386,30 @@ int ReadAllRecords(OmbSource& src, const char* path, int prompt) {
         ReportDamage(src);
         return -1;
     }
+    if (named) *named = 0;
     for (SurfaceRecord* r : read) {
         r->PointCount = r->PCount;
         r->Next = nullptr;
-        StoreSurface(r, false);
+        if (named && r->Name) ++*named;
+        StoreSurface(r, byteOrder);
     }
     return static_cast<int>(read.size());
 }
 
-}  // namespace
-
-int ReadSurfaceRecord(std::FILE* file, SurfaceRecord* target, uint32_t version, bool swapped,
-                      uint32_t recordOffset, int promptRename) {
-    OmbSource src;
-    src.file = file;
-    src.size = FileSize(file);
-    src.version = version;
-    src.swapped = swapped;
-    switch (ReadRecord(src, *target, recordOffset, promptRename, 0)) {
-        case Outcome::Read: return 1;
-        case Outcome::Skip: return -1;
-        case Outcome::Damaged: ReportDamage(src); return 0;
-        case Outcome::Stop: break;
-    }
-    return 0;
-}
-
 int ReadOmbFile(const char* path, int promptRename) {
-    OmbSource src;
-    src.file = path ? hxpath::Open(path, "rb") : nullptr;
-    if (!src.file) {
+    std::FILE* file = path ? hxpath::Open(path, "rb") : nullptr;
+    if (!file) {
         PrintMsg(MsgCannotOpen);
         return -1;
     }
-    src.size = FileSize(src.file);
-    const int placed = ReadAllRecords(src, path, promptRename);
-    std::fclose(src.file);
+    OmbHeader header;
+    int placed = -1;
+    const OmbHeaderStatus status = ReadOmbHeader(file, header);
+    if (status == OmbHeaderStatus::UnknownVersion) PrintMsg(MsgBadVersion);
+    if (status == OmbHeaderStatus::Read) {
+        PrintMsg(MsgReading, static_cast<long>(header.directory.size()), path);
+        placed = StoreOmbRecords(file, header, promptRename, false, ReportNoMemory, nullptr);
+    }
+    std::fclose(file);
     return placed;
 }

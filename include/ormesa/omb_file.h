@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct SurfaceRecord;
 
@@ -40,3 +42,33 @@ int ReadOmbFile(const char* path, int promptRename);
 // (the user answered "*"), 0 stop reading (reported; the target holds nothing).
 int ReadSurfaceRecord(std::FILE* file, SurfaceRecord* target, uint32_t version, bool swapped,
                       uint32_t recordOffset, int promptRename);
+
+// The header of a surface file: its version word, byte order and directory of record offsets.
+struct OmbHeader {
+    uint32_t version = 0;
+    bool swapped = false;
+    std::vector<uint32_t> directory;
+};
+enum class OmbHeaderStatus { Read, UnknownVersion, Damaged };
+// Reads the header of an open surface file (from its start). UnknownVersion is not reported
+// (each caller tells it its own way); Damaged (no header, a directory beyond the end of the
+// file) is reported.
+OmbHeaderStatus ReadOmbHeader(std::FILE* file, OmbHeader& header);
+// The name stored for the record at `recordOffset` as it stands in the file (at most 40
+// bytes; "." when the record has none). False when it lies outside the file (reported).
+bool ReadOmbStoredName(std::FILE* file, const OmbHeader& header, uint32_t recordOffset,
+                       std::string& name);
+// Reads every record of the directory and, when none was damaged, stores them in the list
+// (PointCount set to PCount; a known name replaced in place, "." the working surface, a new
+// name inserted with the byte-by-byte comparison when `byteOrder`, else case-insensitive).
+// A rename prompt cancelled or a name refused ends the reading; the records read before are
+// stored. `noMemory` reports a record that cannot be allocated. Returns the records stored
+// (`named`, when given, receives those with a name), or -1 after a damaged record (reported;
+// nothing stored).
+int StoreOmbRecords(std::FILE* file, const OmbHeader& header, int promptRename, bool byteOrder,
+                    void (*noMemory)(), int* named);
+
+// Loads every surface of an open surface file (positioned anywhere) into the list, new names
+// inserted with the byte-by-byte comparison, and prints how many named surfaces it loaded
+// from `path`. A file of unknown version is shown in an alert box and nothing is loaded.
+void LoadOmbSurfaces(std::FILE* file, const char* path, int promptRename);
