@@ -19,6 +19,7 @@
 #include "ormesa/numbers.h"
 #include "ormesa/omb_file.h"
 #include "ormesa/options.h"
+#include "ormesa/prompts.h"
 #include "ormesa/surface.h"
 #include "ormesa/surface_ops.h"
 #include "ormesa/surface_select.h"
@@ -39,6 +40,10 @@ constexpr int MsgNameOrAllPrompt = 473;
 constexpr int MsgNoSecondOperand = 479;
 constexpr int MsgListHeader = 480;
 constexpr int MsgReadPrompt = 655;
+constexpr int MsgDistancePrompt = 722;
+constexpr int MsgFactorPrompt = 723;
+constexpr int MsgAnglePrompt = 724;
+constexpr int MsgZeroFactor = 725;
 constexpr int MsgNotAvailableYet = 1750;  // "%s" the keyword
 
 constexpr size_t TextSize = 132;
@@ -47,15 +52,13 @@ enum : uint8_t {
     OP_MOVE = 108, OP_LIST = 109, OP_HELP = 110, OP_WRITE = 111, OP_READ = 112, OP_LOAD = 113,
     OP_RENAME = 115, OP_DESC = 116, OP_LAYER = 117, OP_RESIDUAL = 118, OP_TREND = 119, OP_OFFSET = 157,
 };
+enum : uint8_t { OP_ZROT = 152, OP_XSCALE = 155, OP_YSCALE = 156 };
 
 const SopOperatorRow& Row(int row) { return SopOperatorTable[row]; }
 
-// Rows carried out in this version: all but the plan transforms, merge and splice, trend
-// and residual.
+// Rows carried out in this version: all but trend and residual.
 bool RowAvailable(int row) {
     const SopOperatorRow& r = Row(row);
-    if (r.kind == 4) return false;                 // plan transforms
-    if (r.op == 150 || r.op == 151) return false;  // merge and splice
     return r.op != OP_RESIDUAL && r.op != OP_TREND;
 }
 
@@ -111,6 +114,10 @@ bool SecondOperand(int kind, const char* second, double given, SurfaceRecord** b
     *useConstant = 1;
     *constant = 1.0;
     if (kind == 1) return true;
+    if (kind == 4) {  // the number is the operand, 0 included: nothing to ask for
+        *constant = given;
+        return true;
+    }
     char name[TextSize];
     if (second && second[0]) {
         OperandName(second, name);
@@ -259,6 +266,16 @@ bool LispOperands(int row, const hst_resbuf* args, std::string* first, int16_t* 
     const SopOperatorRow& r = Row(row);
     char text[TextSize] = "";
     if (r.op == OP_LIST || r.op == OP_HELP) return true;
+    if (r.kind == 4) {  // one real; the working surface is moved, scaled or turned by it
+        second->clear();
+        *hasSecond = true;
+        if (ArgReal(args, constant) != 0) return false;
+        if ((r.op == OP_XSCALE || r.op == OP_YSCALE) && *constant == 0) {
+            PrintMsg(MsgZeroFactor);
+            return false;
+        }
+        return true;
+    }
     if (ArgString(args, text, sizeof text) != 0) return false;
     *first = text;
     if (r.op == OP_READ) return ArgShort(NextArgument(args), askNames) == 0;
@@ -304,6 +321,22 @@ bool AskFirstOperand(int row, char* text) {
     if (r.op == OP_RENAME || r.op == OP_LOAD) prompt = MsgNamePrompt;
     if (r.op == OP_WRITE || r.op == OP_CLEAR) prompt = MsgNameOrAllPrompt;
     return hst_getstring(0, FormatMsg(prompt).c_str(), text) == RTNORM;
+}
+
+// The number of a plan transform asked on the command line: a distance, a factor (0 is
+// refused by the host) or an angle (only a cancel ends). False when the command ends.
+bool AskTransformNumber(int op, double* value) {
+    if (op == OP_ZROT) {
+        *value = 0;
+        return hst_getangle(nullptr, FormatMsg(MsgAnglePrompt).c_str(), value) != RTCAN;
+    }
+    if (op == OP_XSCALE || op == OP_YSCALE) {
+        *value = 1.0;
+        return GetRealDefault(2, GetMsg(MsgFactorPrompt), value) == PROMPT_VALUE;
+    }
+    *value = 0;
+    char keyword[TextSize] = "";
+    return GetDistDefault(0, nullptr, GetMsg(MsgDistancePrompt), "0.0", value, keyword) == PROMPT_VALUE;
 }
 
 // "WIndow", "CSize", "CCount" and "CFactor" from LISP: two points, two reals, two longs or
@@ -380,6 +413,11 @@ OM_EXPORT int u_sop(void) {
     }
     if (IsCellRow(Row(row).op)) {
         PromptSopCellSize(Row(row).op);
+        return RTNORM;
+    }
+    if (Row(row).kind == 4) {
+        double value = 0;
+        if (AskTransformNumber(Row(row).op, &value)) RunSurfaceOp(row, "", 1, "", value);
         return RTNORM;
     }
     char first[TextSize] = "";

@@ -15,6 +15,7 @@
 #include "ormesa/options.h"
 #include "ormesa/points.h"
 #include "ormesa/surface.h"
+#include "ormesa/surface_merge.h"
 #include "ormesa/surface_ops.h"
 #include "ormesa/tin.h"
 
@@ -78,7 +79,6 @@ constexpr int MsgNoValueRule = 337;
 constexpr int MsgNothingProduced = 485;
 constexpr int MsgNoGrid = 556;
 constexpr int MsgFewPoints = 677;          // "%ld" the result's point count
-constexpr int MsgNotAvailableYet = 1750;   // "%s" the keyword
 constexpr double kDegrees = 57.29577951308232;
 const double kNullValue = static_cast<double>(GridNull);
 
@@ -104,11 +104,6 @@ float* NullGrid(const SurfaceRecord* a) {
     }
     for (size_t k = 0; k < n; ++k) g[k] = GridNull;
     return g;
-}
-
-void ReportNotAvailable(int op) {
-    const int row = FindSopRowByOp(op);
-    PrintMsg(MsgNotAvailableYet, row >= 0 ? SopOperatorTable[row].keyword : "");
 }
 
 bool HasData(const SurfaceRecord* b) { return b && (b->TinRunEnds || b->Points || b->Grid); }
@@ -367,8 +362,8 @@ int ApplyOpToGrid(int op, float** gridOut, SurfaceRecord* a, SurfaceRecord* b, i
 void ApplySurfaceOp(int op, int kind, SurfaceRecord* a, SurfaceRecord* b, int useConstant,
                     double constant) {
     if (!a || ((!a->Points || !a->PCount) && !a->Grid && !a->Tgrd)) return;
-    if (kind == 4) return ReportNotAvailable(op);                // plan transforms
-    if (op == 150 || op == 151) return ReportNotAvailable(op);  // merge and splice
+    if (kind == 4) return ApplyPlanTransform(op, a, constant);
+    if (op == 150 || op == 151) return MergeOrSpliceSurfaces(op, a, useConstant ? nullptr : b);
     if (op == 157) return;
     SurfaceRecord result{};
     const bool twoSurfaces = !useConstant && kind != 1;

@@ -79,6 +79,13 @@ int64_t FindPointIndex(const SurfaceRecord* surface, const double* point);
 // `useConstant` clear. Nothing happens when A has no points, no grid and no triangle grid.
 void ApplySurfaceOp(int op, int kind, SurfaceRecord* a, SurfaceRecord* b, int useConstant,
                     double constant);
+// The plan transforms (kind 4): a copy of A moved ("XTrans" 153, "YTrans" 154 by the
+// constant), scaled about the origin ("XSCale" 155, "YSCale" 156 by the constant as factor)
+// or turned counter-clockwise about 0,0 ("Zrot" 152, the constant in radians) becomes the
+// working surface, keeping its place at the head of the list. Elevations stay. Reached
+// through ApplySurfaceOp (which passes over an A without points, grid and triangle grid);
+// nothing happens for a factor of 0, or when the copy cannot be made (reported).
+void ApplyPlanTransform(int op, SurfaceRecord* a, double constant);
 
 // Carries out row `row` of the table: `first` the first operand text (a surface name, or a
 // file name for "REAd"), `askNames` the rename flag of "REAd", `second` the second operand
