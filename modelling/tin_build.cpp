@@ -7,7 +7,15 @@
 // into one growing buffer: a swap only removes the first or the last entry of an older run
 // (a window edge moves) and adds one entry to the run of the point being inserted. The runs
 // are packed into TinAdjacency at the end; the result is the same as keeping them packed
-// throughout.
+// throughout. Entries dropped from the end of the newest run are given back at once (that
+// run ends the buffer); the others are squeezed out in place when the gaps grow large.
+//
+// On a regular lattice the sweep does quadratic work per row: the first point of a row sees
+// the whole row below (its fan takes every point of that row), and each later point of the
+// row takes over the part of the fan to its right by swaps, one per lattice column. Each of
+// those intermediate triangulations is the only Delaunay one of the points inserted so far,
+// so the swaps are what the sweep order prescribes; the buffer handling above keeps them
+// free of allocation.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -51,24 +59,28 @@ private:
         const double vx = X(v) - X(i), vy = Y(v) - Y(i);
         return ux * vy - uy * vx;
     }
+    // Appends run_ as the run of i. The newest run (of i - 1) ends the buffer, so the
+    // space of entries swapped off its end is taken back first.
     void StoreRun(uint32_t i) {
+        if (i > 0) buf_.resize(end_[i - 1]);
         if (buf_.size() + run_.size() > 2 * static_cast<size_t>(edges_) + 4 * static_cast<size_t>(n_))
             Compact(i);
         begin_[i] = static_cast<uint32_t>(buf_.size());
         buf_.insert(buf_.end(), run_.begin(), run_.end());
         end_[i] = static_cast<uint32_t>(buf_.size());
     }
-    // Drops the space of removed entries: runs 0 to last - 1 are copied close together.
+    // Drops the space of removed entries: runs 0 to last - 1 are moved down in place (each
+    // run lies after the runs of lower points, so nothing is overwritten before it is moved).
     void Compact(uint32_t last) {
-        std::vector<uint32_t> packed;
-        packed.reserve(static_cast<size_t>(edges_) + run_.size() + 4 * static_cast<size_t>(n_));
+        uint32_t at = 0;
         for (uint32_t v = 0; v < last; ++v) {
             const uint32_t from = begin_[v], length = Length(v);
-            begin_[v] = static_cast<uint32_t>(packed.size());
-            packed.insert(packed.end(), buf_.begin() + from, buf_.begin() + from + length);
-            end_[v] = begin_[v] + length;
+            if (from != at) std::copy(buf_.begin() + from, buf_.begin() + from + length, buf_.begin() + at);
+            begin_[v] = at;
+            end_[v] = at + length;
+            at += length;
         }
-        buf_.swap(packed);
+        buf_.resize(at);
     }
     uint32_t StartFan();
     void Insert(uint32_t i);
@@ -120,7 +132,7 @@ void SweepBuilder::Insert(uint32_t i) {
         u = v;
         v = First(v);
     }
-    for (size_t a = 0, b = run_.size(); a + 1 < b; ++a, --b) std::swap(run_[a], run_[b - 1]);
+    std::reverse(run_.begin(), run_.end());
     run_.push_back(i - 1);
     // Walk the other way.
     u = i - 1;
