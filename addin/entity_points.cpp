@@ -20,6 +20,7 @@
 #include "ormesa/break_tin.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
+#include "ormesa/entity_lists.h"
 #include "ormesa/import.h"
 #include "ormesa/messages.h"
 #include "ormesa/numbers.h"
@@ -71,25 +72,6 @@ void ShowStatus(long points, long entities, const char* type) {
     char text[96];
     std::snprintf(text, sizeof text, "%ld %ld %.31s", points, entities, type);
     hst_grtext(text);
-}
-
-// --- Entity lists ---------------------------------------------------------------------------
-
-const double* PointGroup(const hst_resbuf* list, int code) {
-    const hst_resbuf* n = FindResbuf(list, code);
-    return n ? n->resval.rpoint : nullptr;
-}
-double RealGroup(const hst_resbuf* list, int code, double fallback) {
-    const hst_resbuf* n = FindResbuf(list, code);
-    return n ? n->resval.rreal : fallback;
-}
-int ShortGroup(const hst_resbuf* list, int code, int fallback) {
-    const hst_resbuf* n = FindResbuf(list, code);
-    return n ? n->resval.rint : fallback;
-}
-const char* TextGroup(const hst_resbuf* list, int code) {
-    const hst_resbuf* n = FindResbuf(list, code);
-    return n && n->resval.rstring ? n->resval.rstring : "";
 }
 
 // --- Readers --------------------------------------------------------------------------------

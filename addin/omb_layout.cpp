@@ -197,8 +197,12 @@ void DecodeOmbImage(const OmbImageLayout& layout, const uint8_t* bytes, bool swa
 }
 
 void EncodeOmbImage(const OmbImage& image, bool swapped, uint8_t* bytes) {
-    std::memset(bytes, 0, kOmbImageSize);
-    const OmbImageLayout& layout = Layouts[0];
+    EncodeOmbImageAs(Layouts[0], image, swapped, bytes);
+}
+
+void EncodeOmbImageAs(const OmbImageLayout& layout, const OmbImage& image, bool swapped,
+                      uint8_t* bytes) {
+    std::memset(bytes, 0, layout.size);
     for (size_t f = 0; f < layout.fieldCount; ++f) {
         const OmbField& field = layout.fields[f];
         for (int k = 0; k < field.count; ++k) {

@@ -3,8 +3,7 @@
 // RunSurfaceOp, which resolves the operands, computes through ApplySurfaceOp, describes the
 // result in the working surface and rebuilds the parts the operands had. "LIst" lists the
 // surfaces. The management rows go to their own unit; the window and cell rows are set by
-// the two forms before any operand is resolved. Rows whose operations are not part of this
-// version say so.
+// the two forms before any operand is resolved.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +22,9 @@
 #include "ormesa/surface.h"
 #include "ormesa/surface_ops.h"
 #include "ormesa/surface_select.h"
+#include "ormesa/tgrd.h"
 #include "ormesa/tin.h"
+#include "ormesa/trend.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ constexpr int MsgDistancePrompt = 722;
 constexpr int MsgFactorPrompt = 723;
 constexpr int MsgAnglePrompt = 724;
 constexpr int MsgZeroFactor = 725;
-constexpr int MsgNotAvailableYet = 1750;  // "%s" the keyword
 
 constexpr size_t TextSize = 132;
 enum : uint8_t {
@@ -56,12 +56,6 @@ enum : uint8_t { OP_ZROT = 152, OP_XSCALE = 155, OP_YSCALE = 156 };
 
 const SopOperatorRow& Row(int row) { return SopOperatorTable[row]; }
 
-// Rows carried out in this version: all but trend and residual.
-bool RowAvailable(int row) {
-    const SopOperatorRow& r = Row(row);
-    return r.op != OP_RESIDUAL && r.op != OP_TREND;
-}
-
 bool IsCellRow(int op) { return op == OP_CSIZE || op == OP_CCOUNT || op == OP_CFACTOR; }
 
 // Kind 1 rows that take a text of their own after the surface name.
@@ -69,8 +63,6 @@ bool TakesSecondText(int op) {
     return op == OP_CLEAR || op == OP_WRITE || op == OP_COPY || op == OP_MOVE || op == OP_RENAME ||
            op == OP_DESC || op == OP_LAYER;
 }
-
-void ReportNotAvailable(int row) { PrintMsg(MsgNotAvailableYet, Row(row).keyword); }
 
 std::string KeywordList() {
     std::string text;
@@ -155,9 +147,10 @@ bool SecondOperand(int kind, const char* second, double given, SurfaceRecord** b
 
 // The parts of the operands that the result is rebuilt with.
 struct OperandParts {
-    bool tin, grid;
+    bool tin, grid, tgrd;
     explicit OperandParts(const SurfaceRecord* a, const SurfaceRecord* b)
-        : tin(a->TinRunEnds || (b && maxsop && b->TinRunEnds)), grid(a->Grid || (b && maxsop && b->Grid)) {}
+        : tin(a->TinRunEnds || (b && maxsop && b->TinRunEnds)), grid(a->Grid || (b && maxsop && b->Grid)),
+          tgrd(a->Tgrd || (b && maxsop && b->Tgrd)) {}
 };
 
 void DescribeResult(const SopOperatorRow& r, const SurfaceRecord* a, const SurfaceRecord* b,
@@ -173,7 +166,9 @@ void DescribeResult(const SopOperatorRow& r, const SurfaceRecord* a, const Surfa
 }
 
 void Rebuild(const OperandParts& parts) {
-    if (WorkingSurface.PCount <= 2 || WorkingSurface.Tgrd) return;
+    if (WorkingSurface.PCount <= 2) return;
+    if (parts.tgrd && !WorkingSurface.Tgrd) BuildTgrd();
+    if (WorkingSurface.Tgrd) return;
     if (parts.grid && !WorkingSurface.Grid) {
         GridSurface();
         return;
@@ -298,17 +293,10 @@ bool LispOperands(int row, const hst_resbuf* args, std::string* first, int16_t* 
     return true;
 }
 
-// The row of a keyword carried out in this version, or -1 after saying why not.
+// The row of a keyword, or -1 after message 402.
 int UsableRow(const char* keyword, bool anyCase) {
     const int row = FindSopRow(keyword, anyCase);
-    if (row < 0) {
-        PrintMsg(MsgUnknownKeyword);
-        return -1;
-    }
-    if (!RowAvailable(row)) {
-        ReportNotAvailable(row);
-        return -1;
-    }
+    if (row < 0) PrintMsg(MsgUnknownKeyword);
     return row;
 }
 
@@ -372,13 +360,10 @@ void RunSurfaceOp(int row, const char* first, int16_t askNames, const char* seco
     case OP_READ: ReadOmbFile(first, askNames); return;
     default: break;
     }
-    if (!RowAvailable(row)) {
-        ReportNotAvailable(row);
-        return;
-    }
     const int op = Row(row).op;
     if (op == OP_WINDOW || IsCellRow(op)) return;  // set by the two forms, not here
     if (IsManagementOp(op)) return RunManagementOp(op, first, second);
+    if (op == OP_RESIDUAL || op == OP_TREND) return RunTrendOp(op, first);
     RunComputation(row, first, second, constant);
 }
 

@@ -24,6 +24,7 @@
 #include "ormesa/surface.h"
 #include "ormesa/surface_ops.h"
 #include "ormesa/surface_select.h"
+#include "ormesa/tgrd.h"
 
 namespace {
 
@@ -327,7 +328,10 @@ void RegridCurrent() {
         ReleaseMinNeighbourTable();
         GridSurface();
     }
-    // A triangle grid is kept: this version has no builder to make it again.
+    if (s->Tgrd) {
+        ClearTgrd(s);
+        BuildTgrd();
+    }
 }
 
 }  // namespace

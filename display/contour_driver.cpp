@@ -17,6 +17,7 @@
 #include "ormesa/prompts.h"
 #include "ormesa/surface.h"
 #include "ormesa/surface_select.h"
+#include "ormesa/tgrd.h"
 #include "ormesa/tin.h"
 
 namespace {
@@ -194,7 +195,7 @@ int ContourSurface() {
     if (source == 0) {
         ContourTin();
     } else if (source == 2) {
-        // The tgrd is made by its own command; without one there is nothing to contour.
+        if (!s->Tgrd) BuildTgrd();
         if (!s->Tgrd) {
             PrintMsg(MsgNoTgrd);
             return RTNORM;
@@ -234,7 +235,7 @@ OM_EXPORT int a_cont(void) {
         if (ArgReal(arg, &interval) != 0) return RTERROR;
         arg = arg->rbnext;
     }
-    char name[16];
+    char name[kSurfaceReplySize];  // a long name is refused by the lookup, never cut to another one
     if (arg && ArgString(arg, name, sizeof name) == 0 && ResolveSurface(name, 0) != 0) return RTERROR;
     ContourSurface();
     return hst_retvoid();

@@ -132,7 +132,35 @@ void ReportNodeCount(double nodes) {
     PrintMsg(MsgNoGridMemory, static_cast<long>(nodes < most ? nodes : most));
 }
 
+// Sizes and places the lattice of surface `s` and sets GridCols and GridRows. GRID_READY,
+// or GRID_EMPTY_WINDOW / GRID_TOO_LARGE after their message.
+int SizeLattice(const SurfaceRecord* s, Lattice& g) {
+    TakeWindow(s, g);
+    const bool fixed = cellsize[0] != 0;
+    if (EmptyWindow(g, fixed)) {
+        PrintMsg(MsgEmptyWindow);
+        return GRID_EMPTY_WINDOW;
+    }
+    if (fixed) SizeFixed(g);
+    else SizeAuto(s, g);
+    const double nodes = (g.nx + 1) * (g.ny + 1);
+    if (!(nodes <= static_cast<double>(kMaxGridNodes))) {
+        ReportNodeCount(nodes);
+        return GRID_TOO_LARGE;
+    }
+    GridCols = static_cast<int32_t>(g.nx) + 1;
+    GridRows = static_cast<int32_t>(g.ny) + 1;
+    return GRID_READY;
+}
+
 }  // namespace
+
+int SizeGridLattice(const SurfaceRecord* source, SurfaceRecord* target) {
+    Lattice g{};
+    const int sized = SizeLattice(source, g);
+    if (sized == GRID_READY) StoreGeometry(target, g);
+    return sized;
+}
 
 void MarkGridStatsStale(SurfaceRecord* s) {
     if (!s->Stats) return;
@@ -149,21 +177,8 @@ int SetupGrid() {
     s->CCount[0] = s->CCount[1] = 0;
     s->Flags |= SURF_MODIFIED;
     Lattice g{};
-    TakeWindow(s, g);
-    const bool fixed = cellsize[0] != 0;
-    if (EmptyWindow(g, fixed)) {
-        PrintMsg(MsgEmptyWindow);
-        return GRID_EMPTY_WINDOW;
-    }
-    if (fixed) SizeFixed(g);
-    else SizeAuto(s, g);
-    const double nodes = (g.nx + 1) * (g.ny + 1);
-    if (!(nodes <= static_cast<double>(kMaxGridNodes))) {
-        ReportNodeCount(nodes);
-        return GRID_TOO_LARGE;
-    }
-    GridCols = static_cast<int32_t>(g.nx) + 1;
-    GridRows = static_cast<int32_t>(g.ny) + 1;
+    if (const int sized = SizeLattice(s, g); sized != GRID_READY) return sized;
+    const double nodes = static_cast<double>(GridCols) * GridRows;
     MarkGridStatsStale(s);
     s->Grid = static_cast<float*>(std::malloc(static_cast<size_t>(nodes) * sizeof(float)));
     if (!s->Grid) {

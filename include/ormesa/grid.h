@@ -55,6 +55,12 @@ enum SetupGridResult : int {
 // otherwise). The modified bit is always set. Success shows as Grid being present.
 int SetupGrid();
 
+// Sizes and places a lattice for `source` by the rules of SetupGrid without any value array:
+// the cell counts, cell sizes and x, y extents go into `target`'s grid fields and GridCols
+// and GridRows are set. GRID_READY, or GRID_EMPTY_WINDOW / GRID_TOO_LARGE after their
+// message (nothing written then).
+int SizeGridLattice(const SurfaceRecord* source, SurfaceRecord* target);
+
 // The column x values of the current surface's grid (the row y values follow at
 // GridNodeY()), or null when memory runs out. Reuses the cache when the grid's origin and
 // cell size equal the cached ones and its counts do not exceed them. The cache owns the

@@ -51,6 +51,10 @@ const OmbImageLayout* FindOmbLayout(uint32_t version);
 void DecodeOmbImage(const OmbImageLayout& layout, const uint8_t* bytes, bool swapped, OmbImage& image);
 // Encodes the image of the current version into kOmbImageSize bytes.
 void EncodeOmbImage(const OmbImage& image, bool swapped, uint8_t* bytes);
+// Encodes the image into `layout.size` bytes of that layout (an older one for its writers);
+// words and reals the layout has no field for are not stored, gaps are zero.
+void EncodeOmbImageAs(const OmbImageLayout& layout, const OmbImage& image, bool swapped,
+                      uint8_t* bytes);
 
 // Element shapes of the data items: the widths of an element's parts, in memory order; a
 // negative width is a part kept in the file's little-endian order whatever the byte order.

@@ -1,5 +1,5 @@
 // The surface-operation command: keyword lookup in both forms, operands that name no
-// surface, the rows not available yet, the working surface combined with itself, the union
+// surface, unknown keywords, the working surface combined with itself, the union
 // of two surfaces by `maxsop`, and the listing.
 #include <gtest/gtest.h>
 
@@ -92,8 +92,8 @@ TEST_F(SopCommand, MaxsopTakesTheUnion) {
     EXPECT_EQ(a->PCount, 25u);
 }
 
-// The LISP form: no keyword lists the keywords, no abbreviations, rows of later versions
-// say so; the command takes the host's keyword rules.
+// The LISP form: no keyword lists the keywords, no abbreviations, an unknown
+// keyword is refused; the command takes the host's keyword rules.
 TEST_F(SopCommand, KeywordsInBothForms) {
     ASSERT_EQ(Host::LoadApplication(HX_BINARY_DIR "/out/libormesa.so"), RTNORM) << Host::Transcript();
     Host::Call("(OMI_SOP)");
@@ -101,10 +101,9 @@ TEST_F(SopCommand, KeywordsInBothForms) {
     EXPECT_NE(Host::Transcript().find("Offset ?"), std::string::npos);
     EXPECT_EQ(Host::Call("(OMI_SOP \"mi\" \".\" 1.0)"), "nil");
     EXPECT_TRUE(Said(402));
-    for (const char* keyword : {"Trend", "RESidual"}) {
-        EXPECT_EQ(Host::Call(std::string("(OMI_SOP \"") + keyword + "\" \".\" 1.0)"), "nil");
-        EXPECT_NE(Host::Transcript().find(FormatMsg(1750, keyword).substr(1)), std::string::npos) << keyword;
-    }
+    const size_t before = Host::Transcript().size();
+    EXPECT_EQ(Host::Call("(OMI_SOP \"Trends\" \".\" 1.0)"), "nil");
+    EXPECT_NE(Host::Transcript().find(GetMsg(402) + 1, before), std::string::npos);
     Host::Feed({"SOP", "LIst", ""});
     Host::RunUntilIdle();
     EXPECT_NE(Host::Transcript().find(" [.              ]"), std::string::npos) << Host::Transcript();

@@ -79,15 +79,19 @@ TEST_F(SurfaceTest, MethodChoiceAndFlags) {
     EXPECT_TRUE(WorkingSurface.Flags & SURF_GRID_TIN);
     static int krigeRuns;
     krigeRuns = 0;
+    void (*const krige)() = KrigeGridMethod;
     KrigeGridMethod = [] { ++krigeRuns; };
     gmethod = 2;
     WorkingSurface.Flags |= SURF_GRID_TREND;
     GridSurface();
     EXPECT_EQ(krigeRuns, 1);
     EXPECT_EQ(WorkingSurface.Flags & 0x17u, SURF_GRID_TIN | SURF_GRID_KRIGING | SURF_GRID_NO_TIN);
-    KrigeGridMethod = nullptr;
+    KrigeGridMethod = krige;
+    void (*const trend)() = TrendGridMethod;
+    TrendGridMethod = nullptr;
     gmethod = 3;  // no trend method installed: no grid is made, no flag set
     GridSurface();
+    TrendGridMethod = trend;
     EXPECT_EQ(WorkingSurface.Flags & 0x16u, 0u);
     gmethod = 1;
 }
