@@ -9,6 +9,8 @@
 int16_t PaintMode = 1;
 double PaintIntervalTable[PaintIntervalRows][2];
 uint8_t UsePaintIntervals;
+char* PaintOtherSurfaceName;
+SurfaceRecord* PaintOtherSurface;
 
 namespace {
 
@@ -19,7 +21,8 @@ struct PaintKeyword {
     int16_t mode;
 };
 constexpr PaintKeyword PaintKeywords[] = {
-    {367, 0}, {497, 1}, {498, 3}, {499, 4}, {500, 5}, {501, 6}, {502, 7}, {562, 8},
+    {367, PAINT_NONE},       {497, PAINT_ELEVATION},  {498, PAINT_SLOPE_ANGLE},   {499, PAINT_DIRECTION},
+    {500, PAINT_VISIBILITY}, {501, PAINT_LIGHT},      {502, PAINT_OTHER_SURFACE}, {562, PAINT_SHADOW},
 };
 constexpr int SlopeKeyword = 498;
 constexpr int PercentKeyword = 536;
@@ -32,11 +35,11 @@ bool SameWord(const char* text, int message) {
 }  // namespace
 
 void PaintTypeToMode() {
-    PaintMode = 0;
+    PaintMode = PAINT_NONE;
     for (const PaintKeyword& k : PaintKeywords) {
         if (!SameWord(howcolor, k.message)) continue;
         PaintMode = k.mode;
-        if (k.message == SlopeKeyword && SameWord(slmeth, PercentKeyword)) PaintMode = 2;
+        if (k.message == SlopeKeyword && SameWord(slmeth, PercentKeyword)) PaintMode = PAINT_SLOPE_PERCENT;
         return;
     }
 }
