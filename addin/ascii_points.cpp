@@ -33,6 +33,7 @@
 #include "ormesa/messages.h"
 #include "ormesa/omb_file.h"
 #include "ormesa/omb_layout.h"
+#include "ormesa/sections_points.h"
 #include "ormesa/surface.h"
 
 namespace {
@@ -52,7 +53,6 @@ constexpr size_t ArgumentPathLength = 254;  // the longest path a LISP form take
 constexpr size_t LineLength = 199;   // characters of a line taken at a time
 constexpr int HeaderLines = 25;      // the first data line must come within these
 constexpr size_t NameLength = 31;    // characters of a column name
-constexpr uint32_t GrowPoints = 1000;
 constexpr uint32_t ModifiedWord = 0x1000u;  // the flag word of every record written
 const char* const TemporarySuffix = ".~tmp";
 
@@ -107,28 +107,6 @@ bool HoldsLetterOrDigit(const char* line) {
     for (; *line; ++line)
         if (IsLetter(*line) || IsDigit(*line)) return true;
     return false;
-}
-
-// Adds a point to a growable array, which grows by GrowPoints; 1 after NoMemoryAlert (the
-// array, count and capacity as they were), else 0.
-int AppendPoint(const double* point, double** array, uint32_t* count, uint32_t* capacity) {
-    if (*count >= *capacity) {
-        if (*capacity > UINT32_MAX - GrowPoints) {
-            NoMemoryAlert();
-            return 1;
-        }
-        const uint32_t grown = *capacity + GrowPoints;
-        void* room = std::realloc(*array, static_cast<size_t>(grown) * 3 * sizeof(double));
-        if (!room) {
-            NoMemoryAlert();
-            return 1;
-        }
-        *array = static_cast<double*>(room);
-        *capacity = grown;
-    }
-    std::memcpy(*array + 3 * static_cast<size_t>(*count), point, 3 * sizeof(double));
-    ++*count;
-    return 0;
 }
 
 // Reads up to LineLength characters of a line (its line feed taken, not kept) into `line`;

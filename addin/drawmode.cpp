@@ -149,3 +149,24 @@ OM_EXPORT int ToggleDialogs(void) {
     PrintMsg(MsgDialogsOn);
     return RTNORM;
 }
+
+std::string CurrentLayerName() {
+    hst_resbuf value{};
+    std::string name;
+    if (hst_getvar("CLAYER", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
+        name = value.resval.rstring;
+        hst_strfree(value.resval.rstring);
+    }
+    return name;
+}
+
+LayerScope::LayerScope(const char* layer) {
+    if (!layer || !*layer) return;
+    saved_ = CurrentLayerName();
+    active_ = true;
+    setlayer(layer, 1, 1, 1, 0);
+}
+
+LayerScope::~LayerScope() {
+    if (active_ && !saved_.empty()) setlayer(saved_.c_str(), 1, 1, 1, 0);
+}

@@ -47,27 +47,14 @@ private:
 // Drawing variables and, in entity mode, the surface's layer for the time of the levels.
 class DrawingScope {
 public:
-    explicit DrawingScope(const char* layer) {
-        if (DrawMode != DRAW_ENTITIES || !layer || !*layer) return;
-        hst_resbuf value{};
-        if (hst_getvar("CLAYER", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
-            savedLayer_ = value.resval.rstring;
-            hst_strfree(value.resval.rstring);
-        }
-        layerSet_ = true;
-        setlayer(layer, 1, 1, 1, 0);
-    }
-    ~DrawingScope() {
-        if (layerSet_ && !savedLayer_.empty()) setlayer(savedLayer_.c_str(), 1, 1, 1, 0);
-        SetCeColor(SavedCeColor);
-    }
+    explicit DrawingScope(const char* layer) : layer_(DrawMode == DRAW_ENTITIES ? layer : nullptr) {}
+    ~DrawingScope() { SetCeColor(SavedCeColor); }
     DrawingScope(const DrawingScope&) = delete;
     DrawingScope& operator=(const DrawingScope&) = delete;
 
 private:
     DrawingVariableGuard guard_;
-    std::string savedLayer_;
-    bool layerSet_ = false;
+    LayerScope layer_;
 };
 
 bool FlatRange(double zmin, double zmax) {

@@ -23,38 +23,6 @@ namespace {
 constexpr int MsgNoPoints = 16, MsgNoBreaklines = 85;
 constexpr int BreakPollEvery = 16;  // points drawn between two polls of the user break
 
-// The host's current layer name ("" when it cannot be read).
-std::string CurrentLayer() {
-    hst_resbuf value{};
-    std::string name;
-    if (hst_getvar("CLAYER", &value) == RTNORM && value.restype == RTSTR && value.resval.rstring) {
-        name = value.resval.rstring;
-        hst_strfree(value.resval.rstring);
-    }
-    return name;
-}
-
-// In entity mode, makes the surface's layer current for its lifetime and then puts the
-// layer back that was current before.
-class SurfaceLayerScope {
-public:
-    explicit SurfaceLayerScope(const char* layer) {
-        if (DrawMode != DRAW_ENTITIES || !layer || !*layer) return;
-        saved_ = CurrentLayer();
-        active_ = true;
-        setlayer(layer, 1, 1, 1, 0);
-    }
-    ~SurfaceLayerScope() {
-        if (active_) setlayer(saved_.c_str(), 1, 1, 1, 0);
-    }
-    SurfaceLayerScope(const SurfaceLayerScope&) = delete;
-    SurfaceLayerScope& operator=(const SurfaceLayerScope&) = delete;
-
-private:
-    std::string saved_;
-    bool active_ = false;
-};
-
 // Makes one entity of a list built by hst_buildlist (released here); false when refused.
 bool Make(hst_resbuf* list) {
     const bool made = list && hst_entmake(list) == RTNORM;
@@ -137,7 +105,7 @@ void DrawPoint(const double* point) {
 int DrawPoints() {
     const SurfaceRecord* s = CurrentSurface;
     DrawingVariableGuard guard;
-    SurfaceLayerScope layer(s->Layer);
+    LayerScope layer(DrawMode == DRAW_ENTITIES ? s->Layer : nullptr);
     for (uint32_t i = 0; i < s->PCount; ++i) {
         const bool stop = i % BreakPollEvery == 0 && hst_usrbrk();
         DrawPoint(PointOf(s, i));
@@ -148,7 +116,7 @@ int DrawPoints() {
 
 int DrawBreaklines() {
     const SurfaceRecord* s = CurrentSurface;
-    const std::string layer = CurrentLayer();
+    const std::string layer = CurrentLayerName();
     if (DrawMode == DRAW_VECTORS) {
         for (uint32_t b = 0; b < s->Breaks; ++b) {
             uint32_t first = 0, last = 0;

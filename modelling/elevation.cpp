@@ -8,6 +8,7 @@
 
 #include "ormesa/derivs.h"
 #include "ormesa/elevation.h"
+#include "ormesa/extrapolate.h"
 #include "ormesa/grid.h"
 #include "ormesa/options.h"
 #include "ormesa/surface.h"
@@ -170,6 +171,7 @@ bool GridElevation(double* point) {
 }
 
 bool SurfaceZ(double* point) {
+    if (EditionFlags & kEditionExtrapolating) return ExtrapolateZ(point);
     point[2] = meshbase;
     if (drbase == 2) {
         SurfaceRecord* surface = CurrentSurface;

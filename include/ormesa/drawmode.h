@@ -6,6 +6,7 @@
 // when it ends, also when the command fails or is cancelled.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "ormesa/export.h"
 
@@ -67,3 +68,20 @@ void DrawBulgeEdge(const double* start, const double* end, int color, int highli
 // Command "C:TD": inverts FILEDIA and switches between dialogs and command-line input,
 // loading or unloading both dialog files.
 OM_EXPORT int ToggleDialogs(void);
+
+// The host's current layer name ("" when it cannot be read).
+std::string CurrentLayerName();
+
+// Makes `layer` the current layer for its lifetime (nothing when it is null or empty) and
+// then puts back the layer that was current before.
+class LayerScope {
+public:
+    explicit LayerScope(const char* layer);
+    ~LayerScope();
+    LayerScope(const LayerScope&) = delete;
+    LayerScope& operator=(const LayerScope&) = delete;
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};

@@ -47,6 +47,51 @@ inline int Group(const hst_resbuf* list, int code, int otherwise) {
     return n ? n->resval.rint : otherwise;
 }
 
+// One TEXT read back from the drawing.
+struct Text {
+    std::string text;
+    double at[3] = {};
+    double height = 0, rotation = 0;
+    int hjust = 0, vjust = 0, color = 0;
+};
+
+// Every TEXT of the drawing, in drawing order.
+inline std::vector<Text> Texts() {
+    std::vector<Text> out;
+    hst_name name, next;
+    for (int st = hst_entnext(nullptr, name); st == RTNORM; st = hst_entnext(name, next), std::memcpy(name, next, sizeof name)) {
+        hst_resbuf* list = hst_entget(name);
+        const hst_resbuf* type = FindResbuf(list, 0);
+        if (type && std::string(type->resval.rstring) == "TEXT") {
+            Text t;
+            t.text = FindResbuf(list, 1)->resval.rstring;
+            std::memcpy(t.at, FindResbuf(list, 10)->resval.rpoint, sizeof t.at);
+            t.height = FindResbuf(list, 40)->resval.rreal;
+            if (const hst_resbuf* n = FindResbuf(list, 50)) t.rotation = n->resval.rreal;
+            t.hjust = Group(list, 72, 0);
+            t.vjust = Group(list, 73, 0);
+            t.color = Group(list, 62, 256);
+            out.push_back(t);
+        }
+        hst_relrb(list);
+    }
+    return out;
+}
+
+// Runs hxhost on run.scr in `dir` and then check.py there with `args`; their output.
+inline std::string RunHostAndCheck(const std::string& dir, const std::string& args) {
+    const std::string bin = HX_BINARY_DIR "/out";
+    const std::string run = "cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin + "' -s run.scr 2>&1 && " +
+                            "/usr/bin/python3 check.py " + args + " 2>&1";
+    std::string out;
+    if (std::FILE* pipe = popen(run.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
 // Every POLYLINE of the drawing with its vertices; `entities` counts every entity walked.
 inline std::vector<Line> ReadLines(long* entities = nullptr) {
     std::vector<Line> lines;

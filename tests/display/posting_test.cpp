@@ -21,34 +21,8 @@ using hxtest::Host;
 
 namespace {
 
-// One TEXT read back.
-struct Text {
-    std::string text;
-    double at[3] = {};
-    double height = 0, rotation = 0;
-    int hjust = 0, vjust = 0;
-};
-
-std::vector<Text> Texts() {
-    std::vector<Text> out;
-    hst_name name, next;
-    for (int st = hst_entnext(nullptr, name); st == RTNORM; st = hst_entnext(name, next), std::memcpy(name, next, sizeof name)) {
-        hst_resbuf* list = hst_entget(name);
-        const hst_resbuf* type = FindResbuf(list, 0);
-        if (type && std::string(type->resval.rstring) == "TEXT") {
-            Text t;
-            t.text = FindResbuf(list, 1)->resval.rstring;
-            std::memcpy(t.at, FindResbuf(list, 10)->resval.rpoint, sizeof t.at);
-            t.height = FindResbuf(list, 40)->resval.rreal;
-            if (const hst_resbuf* n = FindResbuf(list, 50)) t.rotation = n->resval.rreal;
-            if (const hst_resbuf* n = FindResbuf(list, 72)) t.hjust = n->resval.rint;
-            if (const hst_resbuf* n = FindResbuf(list, 73)) t.vjust = n->resval.rint;
-            out.push_back(t);
-        }
-        hst_relrb(list);
-    }
-    return out;
-}
+using contourtest::Text;
+using contourtest::Texts;
 
 void SetVar(const char* name, int16_t value) {
     hst_resbuf v{};
@@ -297,14 +271,7 @@ TEST(PostingDxf, PostedTextsReadBackByEzdxf) {
     std::ofstream(dir + "/run.scr") << "@load ormesa\n@module hxdxfport\n(OMI_OML \"pts.om\" \"SITE\")\n"
                                        "(OMI_PNTS 2 \"SITE\")\n(OMI_POST \"SITE\" 2)\nDXFOUT\nsite\n";
     std::ofstream(dir + "/check.py") << PostingCheck;
-    const std::string run = "cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin + "' -s run.scr 2>&1 && " +
-                            "/usr/bin/python3 check.py SITE.DXF 2>&1";
-    std::string out;
-    if (std::FILE* pipe = popen(run.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-        pclose(pipe);
-    }
+    const std::string out = contourtest::RunHostAndCheck(dir, "SITE.DXF");
     const size_t at = out.find("audit ");
     ASSERT_NE(at, std::string::npos) << out;
     std::istringstream facts(out.substr(at));
