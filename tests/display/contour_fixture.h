@@ -47,6 +47,25 @@ inline int Group(const hst_resbuf* list, int code, int otherwise) {
     return n ? n->resval.rint : otherwise;
 }
 
+// Sets a host variable; the test fails when the host refuses it.
+inline void SetVar(const char* name, int value) {
+    hst_resbuf v{};
+    v.restype = RTSHORT;
+    v.resval.rint = static_cast<int16_t>(value);
+    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
+}
+inline void SetVar(const char* name, double value) {
+    hst_resbuf v{};
+    v.restype = RTREAL;
+    v.resval.rreal = value;
+    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
+}
+
+// Erases every entity of the drawing.
+inline void ClearDrawing() {
+    for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
+}
+
 // One TEXT read back from the drawing.
 struct Text {
     std::string text;

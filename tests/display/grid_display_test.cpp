@@ -25,6 +25,9 @@ using hxtest::Host;
 
 namespace {
 
+using contourtest::ClearDrawing;
+using contourtest::SetVar;
+
 // One entity read back.
 struct Entity {
     std::string type;
@@ -53,16 +56,7 @@ std::vector<Entity> Drawing(const std::string& only = "") {
     return all;
 }
 
-void ClearDrawing() {
-    for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
-}
 
-void SetShort(const char* name, int16_t value) {
-    hst_resbuf v{};
-    v.restype = RTSHORT;
-    v.resval.rint = value;
-    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
-}
 
 const double Blank = NAN;
 
@@ -130,7 +124,7 @@ TEST_F(GridDisplay, VectorsLeaveBlankNodesOutAndFollowTheOption) {
 
 TEST_F(GridDisplay, FacesCornersAndInvisibleEdges) {
     PlaneGrid(3, 3, {{3, 3}});  // the top-right cell is not valid
-    SetShort("CECOLOR", 4);
+    SetVar("CECOLOR", 4);
     ReadCeColor();
     avoid = 1;
     DrawGrid("b", "f", 0);

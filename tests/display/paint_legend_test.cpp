@@ -19,15 +19,12 @@ using hxtest::Host;
 
 namespace {
 
+using contourtest::ClearDrawing;
+using contourtest::SetVar;
+
 using contourtest::Text;
 using contourtest::Texts;
 
-void SetShort(const char* name, int16_t value) {
-    hst_resbuf v{};
-    v.restype = RTSHORT;
-    v.resval.rint = value;
-    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
-}
 
 std::string Fixed(double v, int decimals = 2) {
     char buffer[64];
@@ -48,8 +45,8 @@ class PaintLegend : public HostFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
-        SetShort("LUNITS", 2);
-        SetShort("LUPREC", 2);
+        SetVar("LUNITS", 2);
+        SetVar("LUPREC", 2);
         IdentityColorMap(ColorRemap);
         SurfaceRecord* s = &WorkingSurface;
         CurrentSurface = s;
@@ -146,7 +143,7 @@ TEST_F(PaintLegend, NothingIsAskedWhenOff) {
 }
 
 TEST_F(PaintLegend, ElevationLegendAsEntities) {
-    SetShort("CECOLOR", 3);
+    SetVar("CECOLOR", 3);
     Host::Feed({"0,0", "10,80", ""});  // window 10 x 80; the default height
     DrawPaintLegend(0);
     const std::string transcript = Host::Transcript();

@@ -21,26 +21,14 @@ using hxtest::Host;
 
 namespace {
 
+using contourtest::ClearDrawing;
+using contourtest::SetVar;
+
 using contourtest::Text;
 using contourtest::Texts;
 
-void SetVar(const char* name, int16_t value) {
-    hst_resbuf v{};
-    v.restype = RTSHORT;
-    v.resval.rint = value;
-    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
-}
 
-void SetVar(const char* name, double value) {
-    hst_resbuf v{};
-    v.restype = RTREAL;
-    v.resval.rreal = value;
-    ASSERT_EQ(hst_setvar(name, &v), RTNORM);
-}
 
-void ClearDrawing() {
-    for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
-}
 
 class PointPosting : public HostFixture {
 protected:

@@ -25,6 +25,9 @@ using contourtest::HostFixture;
 
 namespace {
 
+using contourtest::ClearDrawing;
+using contourtest::SetVar;
+
 using Corner = std::array<double, 3>;
 
 // One 3DFACE read back: its first three corners and its edge flags.
@@ -338,9 +341,6 @@ long Count(const std::string& type) {
     return n;
 }
 
-void ClearDrawing() {
-    for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
-}
 
 // The LISP and command forms of the TIN and tgrd displays with the add-on loaded.
 TEST(TinDisplayCommands, LispAndCommandForms) {
