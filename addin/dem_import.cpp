@@ -270,14 +270,6 @@ bool AskConversion(DemImport& d) {
     return true;
 }
 
-// Frees the surface's data; its name stays.
-void EmptySurface(SurfaceRecord* s) {
-    char* name = s->Name;
-    s->Name = nullptr;
-    FreeSurfaceData(s);
-    s->Name = name;
-    s->PointCount = s->PCount = 0;
-}
 
 // Grid mode: the value array, every node blank until reached. False after a message.
 bool AllocateGrid(DemImport& d, SurfaceRecord* s) {
@@ -398,15 +390,6 @@ void FinishPoints(DemImport& d, SurfaceRecord* s) {
     if (!direct && n > 0) BuildTin();
 }
 
-// Makes the surface named by the argument current: an existing one, or a new one of that
-// (upper-cased, checked) name. 0, or -1 when the name is refused or no memory.
-int TargetSurface(char* name) {
-    ResolveSurface(".", 0);
-    if (ResolveSurface(name, 0) == 0) return 0;
-    UpperCaseInPlace(name);
-    if (ValidName(name)) return -1;
-    return ResolveOrCreateSurface(name, 0);
-}
 
 }  // namespace
 
@@ -432,11 +415,11 @@ int ReadDemFile(int mode) {
     if (!AskConversion(d)) return -1;
     for (int i = 0; i < 3; ++i) d.factor[i] = scalefac[i];
     ReleaseImportReserve();
-    EmptySurface(s);
+    EmptySurfaceKeepingName(s);
     // First pass: the lattice.
     if (!FindLattice(d) || !d.reader.Rewind()) return -1;
     if (d.grid ? !AllocateGrid(d, s) : !AllocatePoints(d)) {
-        EmptySurface(s);
+        EmptySurfaceKeepingName(s);
         return -1;
     }
     const std::string system = CodeName(RefSystemNames, d.h.refSystem);
@@ -496,7 +479,7 @@ OM_EXPORT int a_omldem(void) {
             if (ArgReal(node, &factors[i]) != 0) return -1;
         for (int i = 0; i < 3; ++i) scalefac[i] = factors[i];
     }
-    if (TargetSurface(surface) != 0 || ReadDemFile(mode) != 0) return RTNORM;
+    if (ResolveOrCreateNamedSurface(surface) != 0 || ReadDemFile(mode) != 0) return RTNORM;
     const SurfaceRecord* s = CurrentSurface;
     hst_retreal(s->Grid ? static_cast<double>(s->CCount[0] + 1) * (s->CCount[1] + 1)
                         : static_cast<double>(s->PCount));

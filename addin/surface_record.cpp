@@ -134,6 +134,14 @@ void FreeSurfaceData(SurfaceRecord* r) {
     r->BreakVertexCount = r->Breaks = 0;
 }
 
+void EmptySurfaceKeepingName(SurfaceRecord* r) {
+    char* name = r->Name;
+    r->Name = nullptr;
+    FreeSurfaceData(r);
+    r->Name = name;
+    r->PointCount = r->PCount = 0;
+}
+
 void FreeDerivedData(SurfaceRecord* r) {
     FreeField(&r->OldIndexMap);
     FreeField(&r->TinRunEnds);

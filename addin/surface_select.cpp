@@ -181,6 +181,14 @@ int ResolveOrCreateSurface(const char* name, int interactive) {
     return SelectByReply(reply, true);
 }
 
+int ResolveOrCreateNamedSurface(char* name) {
+    ResolveSurface(".", 0);
+    if (ResolveSurface(name, 0) == 0) return 0;
+    UpperCaseInPlace(name);
+    if (ValidName(name)) return -1;
+    return ResolveOrCreateSurface(name, 0);
+}
+
 int SurfaceBox(char* reply, size_t replySize) {
     DlgHandle dialog = 0;
     if (!DialogFileLoaded(1) || Dlg_DialogNewPositioned("surfbox", MainDialogHandle, nullptr,

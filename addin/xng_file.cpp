@@ -101,15 +101,6 @@ void EndPointSection(SurfaceRecord* s) {
     PointCapacity = s->PointCount;
 }
 
-// Frees the surface's data; its name stays.
-void EmptyKeepingName(SurfaceRecord* s) {
-    char* name = s->Name;
-    s->Name = nullptr;
-    FreeSurfaceData(s);
-    s->Name = name;
-    s->PointCount = s->PCount = 0;
-}
-
 void ReadRecords(std::FILE* file, SurfaceRecord* s, XngBreakline& b) {
     char line[ArgTextSize];
     while (static_cast<int64_t>(s->PointCount) < npmax && ReadXngLine(file, line)) {
@@ -127,16 +118,6 @@ void ReadRecords(std::FILE* file, SurfaceRecord* s, XngBreakline& b) {
     b.End();
 }
 
-// Makes the surface of the LISP form current: "." without a name; an existing one; or a new
-// one of that (upper-cased, checked) name. 0, or -1 when the name is refused.
-int TargetSurface(char* name) {
-    ResolveSurface(".", 0);
-    if (!name[0] || ResolveSurface(name, 0) == 0) return 0;
-    UpperCaseInPlace(name);
-    if (ValidName(name)) return -1;
-    return ResolveOrCreateSurface(name, 0);
-}
-
 }  // namespace
 
 int ReadXngFile(const char* fileName) {
@@ -146,7 +127,7 @@ int ReadXngFile(const char* fileName) {
         return -1;
     }
     SurfaceRecord* s = CurrentSurface;
-    EmptyKeepingName(s);
+    EmptySurfaceKeepingName(s);
     ReleaseImportReserve();
     EntityCounter = 0;
     PointCapacity = 0;
@@ -185,7 +166,7 @@ OM_EXPORT int a_omxng(void) {
     node = node->rbnext;
     char surface[ArgTextSize] = "";
     if (node && ArgString(node, surface, sizeof surface) != 0) return -1;
-    if (TargetSurface(surface) != 0 || ReadXngFile(file) != 0) return RTNORM;
+    if (ResolveOrCreateNamedSurface(surface) != 0 || ReadXngFile(file) != 0) return RTNORM;
     hst_retreal(static_cast<double>(CurrentSurface->PCount));
     return RTNORM;
 }

@@ -14,6 +14,7 @@
 #include "host/hst.h"
 #include "ormesa/extrapolate.h"
 #include "ormesa/points.h"
+#include "ormesa/sections_segments.h"
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
 
@@ -138,12 +139,6 @@ void adjust_neighbor(CentroidTriangle* made, CentroidTriangle* old, CentroidTria
 void Adopt(CentroidTriangle* t) {
     if (HasQueryPoint(t)) CentroidTin.containing.Push(t);
     CentroidTin.queue.Push(t);
-}
-
-// Turns (x, y) by the angle of cosine c and sine s.
-void Turn(double c, double s, double x, double y, double* ox, double* oy) {
-    *ox = x * c - y * s;
-    *oy = x * s + y * c;
 }
 
 // The offset from the edge of the circumcentre of the triangle with the edge (0, 0) to
@@ -405,8 +400,8 @@ bool maybe_flip(CentroidTriangle* t1, int e1, CentroidTriangle* t2, int e2) {
     const double length = std::hypot(B[0] - A[0], B[1] - A[1]);
     const double c = (B[0] - A[0]) / length, s = (B[1] - A[1]) / length;
     double x1, y1, x2, y2;
-    Turn(c, -s, C1[0] - A[0], C1[1] - A[1], &x1, &y1);
-    Turn(c, -s, C2[0] - A[0], C2[1] - A[1], &x2, &y2);
+    RotateVector(C1[0] - A[0], C1[1] - A[1], c, -s, &x1, &y1);
+    RotateVector(C2[0] - A[0], C2[1] - A[1], c, -s, &x2, &y2);
     return CentreOffset(length, x2, y2) > CentreOffset(length, x1, y1);
 }
 
@@ -461,8 +456,8 @@ void TriangleCircumcentre(const double* pi, const double* pa, const double* pb, 
     const double length = std::hypot(pi[0] - pa[0], pi[1] - pa[1]);
     const double c = (pi[0] - pa[0]) / length, s = (pi[1] - pa[1]) / length;
     double x, y;
-    Turn(c, -s, pb[0] - pa[0], pb[1] - pa[1], &x, &y);
-    Turn(c, s, length / 2, CentreOffset(length, x, y), &centre[0], &centre[1]);
+    RotateVector(pb[0] - pa[0], pb[1] - pa[1], c, -s, &x, &y);
+    RotateVector(length / 2, CentreOffset(length, x, y), c, s, &centre[0], &centre[1]);
     centre[0] += pa[0];
     centre[1] += pa[1];
 }

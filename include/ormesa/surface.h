@@ -116,6 +116,8 @@ int CopySurface(SurfaceRecord* target, const SurfaceRecord* source, const char* 
 // Frees everything the record owns (strings, arrays, sub-records); the extents, cell sizes
 // and Next stay. The flag word becomes 0.
 void FreeSurfaceData(SurfaceRecord* record);
+// Frees the record's data as FreeSurfaceData does, but keeps its name; both point counts 0.
+void EmptySurfaceKeepingName(SurfaceRecord* record);
 // Frees what the modelling derived from the points and breaklines; names, points, break
 // codes and breakline lists stay. Every flag bit is cleared except the modified bit, which
 // is set (the surface differs from what was written).

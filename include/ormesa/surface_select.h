@@ -30,6 +30,11 @@ int ResolveSurface(const char* name, int interactive);
 // Returns 0, or -1 when cancelled or out of memory (reported).
 int ResolveOrCreateSurface(const char* name, int interactive);
 
+// The target of an importer's LISP form: the working surface made current, then the surface
+// `name` (when not empty): an existing one, or a new one of that name upper-cased (in place)
+// when ValidName takes it (which reports otherwise). 0, or -1 when refused or out of memory.
+int ResolveOrCreateNamedSurface(char* name);
+
 // Runs the surface picker. Returns 1 when the user picked a surface (its name, or ".", is
 // written into `reply`, at most replySize - 1 characters and a NUL), 0 when cancelled or
 // when the dialog could not be shown (alert given).
