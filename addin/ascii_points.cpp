@@ -468,15 +468,6 @@ int WriteOmbFile(const std::vector<SurfaceRecord*>& records, const std::string& 
     return 1;
 }
 
-// The text file's path without its extension (from the last "." of its file part) and
-// with ".OMB".
-std::string OutputPath(const char* path) {
-    std::string out(path);
-    const size_t dot = out.rfind('.');
-    if (dot != std::string::npos && out.find_first_of("\\/:", dot) == std::string::npos)
-        out.erase(dot);
-    return out + ".OMB";
-}
 
 // Converts the text file named by PointFile into a surface file and, in mode 0, loads it.
 void AsciiLoad(int mode) {
@@ -487,7 +478,7 @@ void AsciiLoad(int mode) {
         return;
     }
     if (!FinishColumns(s)) return;
-    const std::string out = OutputPath(PointFile.path);
+    const std::string out = WithExtension(PointFile.path, ".OMB");
     const int answer = hxpath::Exists(out) ? OverwriteBox(nullptr) : OVERWRITE_YES;
     bool failed = false;
     if (answer == OVERWRITE_YES) {

@@ -122,14 +122,6 @@ int OpenChunk(uint16_t id) {
 
 void ResetWriter() { Writer3ds = Writer3dsState{}; }
 
-// The file name with the extension of its file part replaced by ".3ds".
-std::string With3dsExtension(const char* name) {
-    std::string folder, file;
-    hxpath::SplitPath(name, &folder, &file);
-    const size_t dot = file.rfind('.');
-    if (dot != std::string::npos) file.erase(dot);
-    return folder + file + ".3ds";
-}
 
 bool IsUnnamed(const SurfaceRecord* s) { return !s->Name || std::strcmp(s->Name, ".") == 0; }
 bool HasGrid(const SurfaceRecord* s) { return s->Grid && s->CCount[0] >= 0 && s->CCount[1] >= 0; }
@@ -275,7 +267,7 @@ int WriteColorChunkId(uint16_t id, uint8_t r, uint8_t g, uint8_t b) {
 int Write3dsOpen(const char* name) {
     if (!name || Writer3ds.file) return kErr3dsFile;
     ResetWriter();
-    Writer3ds.file = hxpath::Open(With3dsExtension(name), "w+b");
+    Writer3ds.file = hxpath::Open(WithExtension(name, ".3ds"), "w+b");
     if (!Writer3ds.file) return kErr3dsFile;
     Writer3ds.mainLevel = Writer3ds.depth;
     int code = OpenChunk(CHUNK_MAIN);

@@ -94,7 +94,7 @@ int AskOnCommandLine(char* name, const char* ext) {
         PrintMsg(MsgNoFileName);
         return -1;
     }
-    if (ext && chosen.find('.') == std::string::npos) chosen += std::string(".") + ext;
+    if (ext && !HasExtension(chosen.c_str())) chosen += std::string(".") + ext;
     return CopyIfFits(name, FileNameSize, chosen) ? 0 : -1;
 }
 
@@ -117,6 +117,14 @@ int host_file_box(const char* title, const char* defaultName, const char* ext, i
     if (st != RTNORM) return 1;
     if (!isText) return 0;
     return CopyIfFits(buffer, size, chosen) ? 0 : 1;
+}
+
+std::string WithExtension(const std::string& path, const char* ext) {
+    std::string folder, file;
+    hxpath::SplitPath(path, &folder, &file);
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos) file.erase(dot);
+    return folder + file + ext;
 }
 
 std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,

@@ -37,14 +37,6 @@ enum : int {
 
 constexpr size_t NameSize = 33;  // requested names of at most 32 characters
 
-// The path with ".omb" in place of the extension of its file part (appended when it has none).
-std::string WithOmbExtension(const std::string& path) {
-    std::string folder, file;
-    hxpath::SplitPath(path, &folder, &file);
-    const size_t dot = file.rfind('.');
-    if (dot != std::string::npos) file.erase(dot);
-    return folder + file + ".omb";
-}
 
 // Reads the path argument (at most FileNameSize - 1 characters: a longer one is refused
 // rather than cut to the name of another file) and opens it, or its ".omb" form; null after
@@ -54,7 +46,7 @@ std::FILE* OpenArgumentFile(const hst_resbuf* node) {
     if (ArgString(node, path, sizeof path) != 0) return nullptr;
     const bool cut = node->resval.rstring && std::strlen(node->resval.rstring) >= sizeof path;
     std::FILE* file = cut ? nullptr : hxpath::Open(path, "rb");
-    if (!file && !cut) file = hxpath::Open(WithOmbExtension(path), "rb");
+    if (!file && !cut) file = hxpath::Open(WithExtension(path, ".omb"), "rb");
     if (!file) PrintMsg(MsgCannotOpen);
     return file;
 }

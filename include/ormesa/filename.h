@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Size of the name buffers of GetFileName.
 constexpr size_t FileNameSize = 132;
@@ -23,6 +24,11 @@ int host_file_box(const char* title, const char* defaultName, const char* ext, i
 // the last "/" or "\") holds no ".";
 // when that fails, the name with its last three characters cut off. The name tried last is
 // left in `name` (of `size` bytes); null when neither opens.
+// The path with the extension of its file part (from the file part's last ".") replaced by
+// `ext` (".omb", say); appended when the file part has none. A "." in a folder name is no
+// extension.
+std::string WithExtension(const std::string& path, const char* ext);
+
 std::FILE* OpenWithDefaultExtension(const char* base, const char* ext, const char* mode, char* name,
                                     size_t size);
 

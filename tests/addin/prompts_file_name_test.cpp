@@ -37,7 +37,8 @@ TEST_F(FileNameFixture, Answers) {
     const Case cases[] = {
         {"extension added", 0, "", "dat", "survey", 0, "survey.dat"},
         {"typed extension kept", 0, "", "dat", "survey.txt", 0, "survey.txt"},
-        {"any dot counts", 0, "", "dat", "../dir.v2/survey", 0, "../dir.v2/survey"},
+        {"a dot in a folder is no extension", 0, "", "dat", "../dir.v2/survey", 0, "../dir.v2/survey.dat"},
+        {"a dot in the file part is one", 0, "", "dat", "../dir.v2/survey.v1", 0, "../dir.v2/survey.v1"},
         {"empty ext gives a lone dot", 0, "", "", "survey", 0, "survey."},
         {"no ext: as typed", 0, "", nullptr, "survey", 0, "survey"},
         {"Enter takes the current", 0, "old.om", "om", "", 0, "old.om"},
