@@ -220,6 +220,7 @@ void Note(Dialog& dialog, const std::string& event) {
 
 void Refuse(Dialog& dialog, const std::string& event, const std::string& why) {
     Note(dialog, "refused " + event + " (" + why + ")");
+    hxcore::ScriptError("dialog " + dialog.key + " could not use \"" + event + "\" (" + why + ")");
 }
 
 void End(Dialog& dialog, int status) {
@@ -500,6 +501,7 @@ DLG_EXPORT int Dlg_DialogStart(DlgHandle handle, int* status, DlgInitAction init
     while (!dialog->done) {
         if (!hxcore::ReadLine(line)) {
             Note(*dialog, "end of input");
+            hxcore::ScriptError("end of input inside the dialog " + dialog->key);
             End(*dialog, 0);
         } else {
             HandleEvent(*dialog, line);
