@@ -13,6 +13,7 @@
 #include "../modelling/grid_fixture.h"
 #include "cut_fixture.h"
 #include "host/hst.h"
+#include "ormesa/args.h"
 #include "ormesa/break_tin.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/options.h"
@@ -244,6 +245,76 @@ TEST_F(SectionCancel, CancelledDrawModeRestoresEverySetting) {
     EXPECT_EQ(hxtest::Host::Variable("UCSICON"), ucsicon);
     EXPECT_EQ(hxtest::Host::Variable("UNDOCTL").find("8"), std::string::npos);
     EXPECT_EQ(SectionConfig.graph_rows, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Three paths stacked in one column: three frames 1.2 graph heights apart inside the window,
+// every profile inside its own frame; the export audited by ezdxf and pictured as SVG.
+const char* StackCheck = R"PY(
+import os
+import ezdxf
+doc = ezdxf.readfile("SITE.DXF")
+frames, profiles = [], []
+for e in doc.modelspace():
+    if e.dxftype() != "POLYLINE":
+        continue
+    pts = [(v.dxf.location.x, v.dxf.location.y) for v in e.vertices]
+    (frames if e.dxf.layer == "om_axes" else profiles if e.dxf.layer == "0" else []).append(pts)
+# Frame tops and bottoms: horizontal lines from x 0 to x 100.
+bottoms = sorted({round(p[0][1], 6) + 0.0 for p in frames if len(p) == 2 and p[0][1] == p[1][1] and
+                  min(p[0][0], p[1][0]) == 0 and max(p[0][0], p[1][0]) == 100}, reverse=True)
+print("audit", len(doc.audit().errors), "profiles", len(profiles), "svg", int(os.path.getsize("drawing.svg") > 1000))
+print("levels", " ".join("%.6f" % b for b in bottoms))
+lo = min(y for l in profiles for x, y in l)
+hi = max(y for l in profiles for x, y in l)
+print("range %.6f %.6f" % (lo, hi))
+)PY";
+
+TEST(SectionCommand, ThreeStackedGraphsFitTheWindow) {
+    const std::string script =
+        "(command \"LINE\" '(5 10 0) '(95 20 0))\n(command \"LINE\" '(10 50 0) '(90 60 0))\n"
+        "(command \"LINE\" '(20 95 0) '(80 70 0))\nSECT\nSITE\nALL\nok\nE\n0,0\n100,170\n@dump svg drawing.svg\n";
+    const std::string out = RunSection(script, StackCheck);
+    if (out.empty()) GTEST_SKIP() << "the host program, the DXF module, ezdxf, matplotlib or shapely is missing";
+    EXPECT_NE(out.find("audit 0 profiles 3 svg 1"), std::string::npos) << out;
+    // Graph height h = 170 / (3 x 1.2 - 0.2) = 50: frames from 120, 60 and 0 up.
+    EXPECT_NE(out.find("levels 170.000000 120.000000 110.000000 60.000000 50.000000 0.000000"), std::string::npos)
+        << out;
+    const size_t at = out.find("range ");
+    ASSERT_NE(at, std::string::npos) << out;
+    double lo = -1, hi = -1;
+    std::istringstream(out.substr(at + 6)) >> lo >> hi;
+    EXPECT_GE(lo, -1e-9);
+    EXPECT_LE(hi, 170 + 1e-9);
+}
+
+// Bad input changes nothing and draws nothing.
+TEST_F(SectionCancel, BadInputDrawsNothing) {
+    hxtest::Host::Command("(command \"LINE\" '(2 2 0) '(8 7 0))");
+    struct Case {
+        std::vector<std::string> lines;
+        const char* why;
+    };
+    // An unknown surface; a surface without points or TIN; a cancelled selection.
+    const std::vector<Case> cases = {{{"NOSUCH"}, "unknown surface"}, {{"."}, "no TIN"}, {{".", ""}, "no selection"}};
+    for (const Case& c : cases) {
+        if (c.lines.size() == 2) {
+            std::vector<double> pts = gridfix::LatticeOf(5, 5, 1, [](double x, double y) { return x * y; });
+            ASSERT_EQ(gridfix::LoadTin(pts), 0);
+        }
+        hxtest::Host::Feed(c.lines);
+        interp_section();
+        hst_name last;
+        ASSERT_EQ(hst_entlast(last), RTNORM);
+        hst_resbuf* e = hst_entget(last);
+        const hst_resbuf* type = FindResbuf(e, 0);
+        EXPECT_STREQ(type->resval.rstring, "LINE") << c.why;
+        hst_relrb(e);
+        EXPECT_EQ(hxtest::Host::Variable("UNDOCTL").find("8"), std::string::npos) << c.why;
+    }
 }
 
 }  // namespace
