@@ -73,6 +73,18 @@ int WriteBoundaryFile(int announce);
 // selection. Returns 0, or the status of the tolerance prompt.
 int BoundaryFromEntities(long count, const int64_t* selectionSet, int announce);
 
+// Cleans the active polygon, a closed chain whose last vertex repeats its first and whose
+// array has room for two vertices more (`polylines` closed polylines joined as above): the
+// repeated vertex dropped, every vertex between two straight edges that it does not turn
+// removed (fewer than 2 left: count 0), BoundaryQuickExit set for one simple convex polygon
+// of straight edges, which is then turned counter-clockwise. With `announce` the scan ticks
+// the progress count.
+void CleanBoundaryChain(long polylines, int announce);
+// With vertices: BoundaryExtents, BoundaryClip on and the tolerance (curvefac x the extents
+// when 0; asked when the option `boundtol` is on) with its square; without: BoundaryClip off.
+// 0, or the status of a cancelled tolerance prompt.
+int SettleBoundaryPolygon();
+
 // Host commands and LISP functions.
 OM_EXPORT int u_bound(void);       // "C:BOUND"
 OM_EXPORT int a_bound(void);       // "OMI_BOUND": (keyword announce [selection]) -> vertex count
