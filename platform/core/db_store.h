@@ -226,6 +226,9 @@ struct TempGraphics {
     double lo[2] = {0, 0}, hi[2] = {0, 0};
     uint64_t clears = 0;
     bool fullRecording = false;       // keep every vector, not only the first 100,000
+    // Vectors drawn in XOR ink (colour -1) and on screen: the same vector drawn again in XOR
+    // ink takes it off; a redraw clears them.
+    std::vector<TempVector> xorShown;
 };
 TempGraphics& Vectors();
 

@@ -311,9 +311,10 @@ Tile* EventTile(Dialog& dialog, const std::string& line, const std::vector<std::
     return Refuse(dialog, line, "unknown event"), nullptr;
 }
 
+// A tile is disabled itself or through the radio group or cluster it names.
 bool Disabled(Dialog& dialog, const Tile& tile) {
     if (tile.mode == 1) return true;
-    const Tile* group = tile.desc.kind == TileKind::Radio ? TileOf(dialog, tile.desc.group) : nullptr;
+    const Tile* group = tile.desc.group.empty() ? nullptr : TileOf(dialog, tile.desc.group);
     return group && group->mode == 1;
 }
 
