@@ -112,8 +112,11 @@ TEST_F(VolumeCommands, LispFormsReportAndRefuseBadArguments) {
     Host::Call("(OMI_SVOL \"TOP\" \"N\" 2 \"BASE\")");
     EXPECT_NE(Since(from).find("200.0000"), std::string::npos) << Since(from);
     from = Host::Transcript().size();
-    Host::Call("(OMI_AVOL \"N\" 0 2 0 \"TOP\" \"BASE\" (ssget \"X\"))");
+    Host::Call("(setq areas (ssget \"X\"))");
+    const std::string length = Host::Call("(sslength areas)");
+    Host::Call("(OMI_AVOL \"N\" 0 2 0 \"TOP\" \"BASE\" areas)");
     EXPECT_NE(Since(from).find("32.0000"), std::string::npos) << Since(from);
+    EXPECT_EQ(Host::Call("(sslength areas)"), length);  // the caller's set is still there
 }
 
 TEST_F(VolumeCommands, EntityVolumesFromLispAndTyped) {
@@ -130,6 +133,17 @@ TEST_F(VolumeCommands, EntityVolumesFromLispAndTyped) {
     const std::string said = Since(from);
     EXPECT_NE(said.find("1 entities, 1 faces: cut 2.0000"), std::string::npos) << said;
     NoUnknown(said);
+    // A polygon mesh of one row is refused: no result, neither typed nor from LISP.
+    const double o[3] = {0, 0, 0};
+    volfix::Make(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 10, o, 70, 16, 71, 1, 72, 2, 0));
+    for (int k = 0; k < 2; ++k) volfix::Make(hst_buildlist(RTDXF0, "VERTEX", 10, o, 70, 64, 0));
+    volfix::Make(hst_buildlist(RTDXF0, "SEQEND", 0));
+    EXPECT_EQ(Host::Call("(OMI_VOLUME (ssget \"X\"))"), "nil");
+    from = Host::Transcript().size();
+    Host::Feed({""});
+    Host::Command("VOLUME");
+    EXPECT_NE(Since(from).find(Body(1751)), std::string::npos) << Since(from);
+    EXPECT_EQ(Since(from).find("faces:"), std::string::npos) << Since(from);
     // A cancelled selection computes nothing.
     from = Host::Transcript().size();
     Host::Command("VOLUME");

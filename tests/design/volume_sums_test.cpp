@@ -347,6 +347,22 @@ TEST_F(VolumeSums, RunsThatCannotMeasureReportNothing) {
     EXPECT_EQ(Read().size(), 1u);
 }
 
+TEST_F(VolumeSums, BreakWhileTracingReportsNothingAndLeavesNoBreaklines) {
+    SurfaceRecord* top = Named("PLANE", LatticeOf(11, 11, 1.0, [](double x, double) { return x + 1; }));
+    hst_name square, skew, set;
+    volfix::Polyline(SquareArea, square);
+    volfix::Polyline(SkewArea, skew);
+    volfix::SetOf({square, skew}, set);
+    VolumeSettings.top = top;
+    ASSERT_EQ(VolumeSetup(), 0);
+    hxtest::Host::ArmBreak(2);
+    VolumeByTriangles(set, 2, nullptr, "A");
+    EXPECT_TRUE(Read().empty());
+    EXPECT_EQ(BreakStore.Count, 0);
+    EXPECT_EQ(CurrentSurface, &WorkingSurface);
+    EXPECT_NE(WorkingSurface.TinRunEnds, nullptr);
+}
+
 TEST_F(VolumeSums, ZeroDifferenceAddsNoArea) {
     SurfaceRecord* top = Named("ZERO", LatticeOf(5, 5, 1.0, [](double, double) { return 0.0; }));
     VolumeSettings.top = top;
