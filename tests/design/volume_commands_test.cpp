@@ -228,4 +228,20 @@ TEST_F(VolumeCommands, DialogRunsChooseSurfacesModeMethodAndReport) {
     NoUnknown(said);
 }
 
+TEST_F(VolumeCommands, ReportFileChosenInTheDialogAndOverlongNamesRefused) {
+    Load(1);
+    Surface("TOP", 0, 3);
+    const std::string chosen = dir + "/site volumes";  // the extension is added
+    const std::string overlong = dir + "/" + std::string(150, 'v') + ".txt";
+    size_t from = Host::Transcript().size();
+    Host::Feed({"press filename", overlong, "press filename", chosen, "select vol_top 1", "press A", "ok"});
+    Host::Command("SVOL");
+    const std::string said = Since(from);
+    EXPECT_NE(said.find(Body(1700)), std::string::npos) << said;
+    EXPECT_NE(said.find(chosen + ".TXT"), std::string::npos) << said;
+    EXPECT_TRUE(std::ifstream(chosen + ".TXT").good());
+    EXPECT_FALSE(std::ifstream(overlong).good());
+    EXPECT_EQ(hxdialog::FindTile(hxdialog::Runs().back().final, "filename_txt")->value, chosen + ".TXT");
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 // cells and its text; and the runs that must not report.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ormesa/args.h"
 #include "ormesa/cutfill.h"
 #include "ormesa/tgrd.h"
 #include "volume_sums_fixture.h"
@@ -260,6 +262,33 @@ TEST_F(VolumeSums, ArcAndExtrudedAreasAreTakenWhole) {
     EXPECT_NEAR(world.cut, 16 * 5, 1e-6);
     EXPECT_NEAR(mirrored.area, world.area, 1e-6);
     EXPECT_NEAR(mirrored.cut, world.cut, 1e-6);
+}
+
+TEST_F(VolumeSums, AreaLabelsCarryTheCountOfAcceptedAreas) {
+    SurfaceRecord* top = Named("RAMP", LatticeOf(11, 11, 1.0, [](double x, double) { return x + 1; }));
+    hst_name line, square, set;
+    const double p0[3] = {0, 0, 0}, p1[3] = {3, 3, 0};
+    volfix::Make(hst_buildlist(RTDXF0, "LINE", 10, p0, 11, p1, 0), line);
+    volfix::Polyline(SquareArea, square);
+    volfix::SetOf({line, square}, set);
+    VolumeSettings.top = top;
+    VolumeSettings.labelAreas = 1;
+    ASSERT_EQ(VolumeSetup(), 0);
+    VolumeByTriangles(set, 2, nullptr, "N");
+    std::vector<std::string> texts;
+    std::vector<std::array<double, 3>> at;
+    hst_name e, next;
+    for (int st = hst_entnext(nullptr, e); st == RTNORM; st = hst_entnext(e, next), e[0] = next[0], e[1] = next[1]) {
+        hst_resbuf* list = hst_entget(e);
+        if (std::string(FindResbuf(list, 0)->resval.rstring) == "TEXT") {
+            texts.push_back(FindResbuf(list, 1)->resval.rstring);
+            const double* p = FindResbuf(list, 10)->resval.rpoint;
+            at.push_back({p[0], p[1], p[2]});
+        }
+        hst_relrb(list);
+    }
+    ASSERT_EQ(texts, std::vector<std::string>{"1"});  // the report numbers the row 2
+    EXPECT_EQ(at[0], (std::array<double, 3>{3.5, 3.5, 0}));
 }
 
 TEST_F(VolumeSums, GridReportSkipsNullCellsAndKeepsItsLayout) {
