@@ -1,7 +1,6 @@
 // Volumes of drawing entities that describe a difference surface themselves: 3D faces,
 // polygon meshes and polyface meshes, whose z values are heights above (cut) or below (fill)
-// the plane z = 0. "C:VOLUME" reports the sums, "OMI_VOLUME" returns them; the diagnostic
-// export test_zero_cross shows how the triangles of the current surface are split at zero.
+// the plane z = 0. "C:VOLUME" reports the sums, "OMI_VOLUME" returns them.
 //
 // Meshes are outside data: a polygon mesh must have at least 2 x 2 vertices and as many
 // VERTEX entities as it announces; a polyface mesh's records must be VERTEX entities, and a

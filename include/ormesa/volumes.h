@@ -158,3 +158,6 @@ OM_EXPORT int a_avol(void);    // "OMI_AVOL": (code method mode label top [botto
 OM_EXPORT int u_bvol(void);    // "C:BVOL"
 OM_EXPORT int u_volume(void);  // "C:VOLUME"
 OM_EXPORT int a_volume(void);  // "OMI_VOLUME": (selection [progress]) -> (cut fill)
+// The zero-crossing diagnostic (no table row): draws the triangles of the current surface's
+// TIN and their pieces at z = 0, one alert each, up to the first that does not cross zero.
+OM_EXPORT int test_zero_cross(void);

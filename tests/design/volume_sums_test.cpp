@@ -404,3 +404,34 @@ TEST_F(VolumeSums, ZeroDifferenceAddsNoArea) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t PolylineCount() {
+    size_t n = 0;
+    hst_name e, next;
+    for (int st = hst_entnext(nullptr, e); st == RTNORM; st = hst_entnext(e, next), e[0] = next[0], e[1] = next[1]) {
+        hst_resbuf* list = hst_entget(e);
+        n += std::string(FindResbuf(list, 0)->resval.rstring) == "POLYLINE";
+        hst_relrb(list);
+    }
+    return n;
+}
+
+// The diagnostic draws the triangles and their pieces, each with an alert and as a 3D
+// polyline, until the first triangle that does not cross zero.
+TEST_F(VolumeSums, ZeroCrossingDiagnosticStopsAtTheFirstUnsplitTriangle) {
+    gridfix::LoadTin({0, 0, 1, 2, 0, -1, 0, 2, -1});
+    EXPECT_EQ(test_zero_cross(), RTNORM);
+    EXPECT_EQ(hxtest::Host::RecordsOf("alert"),
+              (std::vector<std::string>{"original triangle", "first sub-triangle", "second sub-triangle",
+                                        "third sub-triangle"}));
+    EXPECT_EQ(PolylineCount(), 4u);
+    hxtest::Host::Reset();
+    gridfix::LoadTin(LatticeOf(4, 4, 1.0, [](double, double) { return 2.0; }));
+    EXPECT_EQ(test_zero_cross(), RTNORM);
+    EXPECT_EQ(hxtest::Host::RecordsOf("alert"), std::vector<std::string>{"original triangle"});
+    EXPECT_EQ(PolylineCount(), 1u);
+}
+
+}  // namespace
