@@ -153,11 +153,12 @@ void WriteSelected(DlgPacket*) {
 }
 
 void ReadFile(DlgPacket* p) {
+    // The default is the drawings' folder: no folder at all when the host has none.
     char folder[260] = "";
     if (hst_fgetenv("HXADDWG", folder) != RTNORM) folder[0] = '\0';
     folder[sizeof folder - 1] = '\0';
-    char name[FileNameSize];
-    std::snprintf(name, sizeof name, "%s/", folder);
+    char name[FileNameSize] = "";
+    if (folder[0]) std::snprintf(name, sizeof name, "%s/", folder);
     if (GetFileName(name, "omb", FormatMsg(MsgReadPrompt).c_str(), 0) != 0) return;
     ReadOmbFile(name, 0);
     FillSurfaceList(p->dialog);

@@ -333,6 +333,29 @@ TEST_F(SurfaceManager, InformationShowsTheSurface) {
     EXPECT_TRUE(Disabled(Last("surfinf").initial, "srfi_tin"));
 }
 
+// Writing the selected surfaces to a surface file and reading it back; the file prompt
+// default is the drawings' folder.
+TEST_F(SurfaceManager, WriteAndReadASurfaceFile) {
+    const std::string folder = std::string(HX_BINARY_DIR) + "/manager_" + std::to_string(::getpid());
+    std::system(("mkdir -p " + folder).c_str());
+    Host::Command("@env HXADDWG " + folder);
+    Make("A", 3);
+    Make("B", 4);
+    Run({"select srf_list 1", "press srf_write", folder + "/a.omb", "ok"});
+    EXPECT_TRUE(gridfix::Transcribed("OMB file written"));
+    Run({"press srf_select_all", "press srf_del", "ok"});
+    EXPECT_EQ(Order(), ".");
+    Run({"press srf_read", folder + "/a.omb", "ok"});
+    EXPECT_EQ(Order(), ". A");
+    ASSERT_NE(FindSurface("A"), nullptr);
+    EXPECT_EQ(FindSurface("A")->PCount, 9u);
+    EXPECT_EQ(FindTile(Last("surfop").final, "srf_list")->rows.size(), 2u);
+    // A cancelled file prompt reads nothing.
+    Run({"press srf_read", "^C", "ok"});
+    EXPECT_EQ(Order(), ". A");
+    std::system(("rm -rf " + folder).c_str());
+}
+
 TEST_F(SurfaceManager, ListSelectionByPositions) {
     ListHeader* list = ListNew();
     for (int k = 0; k < 4; ++k) ListAppend(std::calloc(1, 4), list, nullptr, 0);
