@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 #include "db_entities.h"
 #include "dxf_fixture.h"
@@ -111,8 +112,8 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_NE(text.find("  9\r\n$CLAYER\r\n  8\r\n0\r\n  9\r\n$CELTYPE\r\n  6\r\nBYLAYER\r\n"), std::string::npos);
     EXPECT_EQ(text.find("$EXTMIN"), std::string::npos);
     // Names in the table's order, 131 of them; the handle seed of a fresh drawing.
-    int16_t count = 0;
-    const HxHeaderVar* vars = VAR_HeaderTable(&count);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
     ASSERT_EQ(count, 131);
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -125,6 +126,26 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_NE(text.find(seed), std::string::npos);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "lines end in CR LF";
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+}
+
+TEST_F(Dxf, IndependentReaderFindsTheHeaderVariablesInWritingOrder) {
+    if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf not installed";
+    hxtest::Host::Call("(setvar \"TEXTSIZE\" 3.25)");
+    std::string path = Dir() + "/ORDER.DXF";
+    ASSERT_EQ(Export(path), 0);
+    ShellRun names = Shell("/usr/bin/python3 -c \"import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+                           "print(d.header['\\$TEXTSIZE']); print(*d.header.varnames(), sep=chr(10))\" '" + path + "'");
+    ASSERT_TRUE(names.ok) << names.out;
+    std::istringstream lines(names.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(std::atof(line.c_str()), 3.25);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << "the reader stops before " << vars[i].name;
+        EXPECT_EQ(line, std::string("$") + vars[i].name);
+    }
 }
 
 TEST_F(Dxf, HeaderFallsBackForAMissingCurrentLayer) {
