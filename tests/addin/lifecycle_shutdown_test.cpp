@@ -49,12 +49,11 @@ protected:
 
 TEST_F(ShutDownOffer, ModifiedSurfaceOffersTheManager) {
     WorkingSurface.Flags |= SURF_MODIFIED;
-    Host::Feed({"press IDOK"});
+    Host::Feed({"press IDOK", "ok"});
     ShutDown();
     ASSERT_EQ(Runs("surfexit"), 1);
     EXPECT_EQ(hxdialog::Runs()[0].status, 1);
-    EXPECT_NE(Host::Transcript().find("surface manager is not available"), std::string::npos)
-        << Host::Transcript();
+    EXPECT_EQ(Runs("surfop"), 1) << Host::Transcript();
     ExpectCleanState();
 }
 
@@ -63,7 +62,7 @@ TEST_F(ShutDownOffer, DecliningSkipsTheManager) {
     Host::Feed({"cancel"});
     ShutDown();
     EXPECT_EQ(Runs("surfexit"), 1);
-    EXPECT_EQ(Host::Transcript().find("surface manager"), std::string::npos);
+    EXPECT_EQ(Runs("surfop"), 0);
     ExpectCleanState();
 }
 
