@@ -284,7 +284,7 @@ TEST_F(BuildTest, TemplateRefusesBadValuesAndReadsEveryUnit) {
     // A ratio without a run keeps the dialog open; cancel leaves the profile.
     slpunit = SLOPE_RATIO;
     const BreakRecord* before = BuildState.profile;
-    Host::Feed({"set sec_aslp 0:1", "ok", "cancel"});
+    Host::Feed({"set sec_aslp 0:1", "ok", "ok", "ok", "cancel"});  // each alert takes an "ok"
     EXPECT_FALSE(RunStdSectionDialog());
     EXPECT_EQ(BuildState.profile, before);
 }
