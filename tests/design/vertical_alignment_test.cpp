@@ -24,36 +24,12 @@ namespace {
 
 class VertAlignTest : public RoadTest {
 public:
-    // The entities of the drawing that match `type`, as lists (released by the caller).
-    static std::vector<std::vector<Pt>> Polylines3D() {
-        std::vector<std::vector<Pt>> out;
-        hst_name e = {0, 0}, next = {0, 0};
-        if (hst_entnext(nullptr, e) != RTNORM) return out;
-        for (;;) {
-            hst_resbuf* list = hst_entget(e);
-            const char* type = TextGroup(list, 0);
-            if (std::strcmp(type, "POLYLINE") == 0 && (ShortGroup(list, 70, 0) & 8)) out.emplace_back();
-            if (std::strcmp(type, "VERTEX") == 0 && !out.empty() && (ShortGroup(list, 70, 0) & 32)) {
-                const double* p = PointGroup(list, 10);
-                out.back().push_back({p[0], p[1], p[2]});
-            }
-            hst_relrb(list);
-            if (hst_entnext(e, next) != RTNORM) break;
-            e[0] = next[0], e[1] = next[1];
-        }
-        return out;
-    }
+    static std::vector<std::vector<Pt>> Polylines3D() { return PolylineVertices(8); }
     static std::vector<std::string> LayersOf(const char* type) {
         std::vector<std::string> out;
-        hst_name e = {0, 0}, next = {0, 0};
-        if (hst_entnext(nullptr, e) != RTNORM) return out;
-        for (;;) {
-            hst_resbuf* list = hst_entget(e);
+        ForEachEntity([&](const hst_resbuf* list) {
             if (std::strcmp(TextGroup(list, 0), type) == 0) out.push_back(TextGroup(list, 8));
-            hst_relrb(list);
-            if (hst_entnext(e, next) != RTNORM) break;
-            e[0] = next[0], e[1] = next[1];
-        }
+        });
         return out;
     }
     // Selection of the entities made since `before` entities existed.
