@@ -12,6 +12,7 @@
 
 #include "host/hst.h"
 #include "host/winui.h"
+#include "ormesa/boundary.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/messages.h"
@@ -116,6 +117,7 @@ void ShutDown() {
     if (CountModifiedSurfaces() != 0 && UserWantsManager()) ManageSurfaces();
     FreeMessages();
     FreeAllSurfaces();
+    ResetActiveBoundary();
     UnloadDialogFiles();
     DialogsOn = 0;
     CurrentSurface = &WorkingSurface;
