@@ -2,6 +2,7 @@
 // initial value) that the DXF HEADER section is written by and read back by, and their values,
 // which are the host's own variables wherever the host keeps one (TEXTSTYLE, CLAYER, CECOLOR,
 // TEXTSIZE, ELEVATION ...); a variable the host keeps no value for has the table's initial value.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,15 @@ const HxHeaderVar* Find(const char* name) {
     return nullptr;
 }
 
+// The 16-bit form of a real: truncated toward zero and held to the range of int16_t (0 for
+// NaN), since reals such as the creation date (2451545) lie far outside it.
+int16_t ShortOf(double v) {
+    if (!(v == v)) return 0;
+    if (v <= INT16_MIN) return INT16_MIN;
+    if (v >= INT16_MAX) return INT16_MAX;
+    return static_cast<int16_t>(v);
+}
+
 // The table's initial text read by the variable's kind.
 void FromInitial(const HxHeaderVar& v, HxVarValue& out) {
     if (v.kind == HXV_TEXT) {
@@ -77,7 +87,7 @@ void FromInitial(const HxHeaderVar& v, HxVarValue& out) {
         out.r[k] = std::strtod(s, &end);
         s = *end == ',' ? end + 1 : end;
     }
-    out.i = static_cast<int16_t>(out.r[0]);
+    out.i = ShortOf(out.r[0]);
 }
 
 // The host's value of a variable; false when the host keeps none of that name.
@@ -86,7 +96,7 @@ bool FromHost(const HxHeaderVar& v, HxVarValue& out) {
     if (hxcore::GetVariable(v.name, node) != RTNORM) return false;
     switch (node.restype) {
     case RTSHORT: out.i = node.resval.rint; out.r[0] = out.i; break;
-    case RTREAL: out.r[0] = node.resval.rreal; out.i = static_cast<int16_t>(out.r[0]); break;
+    case RTREAL: out.r[0] = node.resval.rreal; out.i = ShortOf(out.r[0]); break;
     case RTPOINT:
     case RT3DPOINT: std::memcpy(out.r, node.resval.rpoint, sizeof out.r); break;
     case RTSTR:

@@ -130,6 +130,23 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
 }
 
+// Reals far outside 16 bits (the creation date, a host elevation) keep their value and get a
+// short form held to the 16-bit range, never a wrapped one.
+TEST_F(Dxf, RealVariablesHaveAShortFormInRange) {
+    HxVarValue v{};
+    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "TDCREATE", &v), 0);
+    EXPECT_EQ(v.r[0], 2451545.0);
+    EXPECT_EQ(v.i, INT16_MAX);
+    hxtest::Host::Command("(setvar \"ELEVATION\" -2.45e6)");
+    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "ELEVATION", &v), 0);
+    EXPECT_EQ(v.r[0], -2.45e6);
+    EXPECT_EQ(v.i, INT16_MIN);
+    hxtest::Host::Command("(setvar \"ELEVATION\" 12.75)");
+    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "ELEVATION", &v), 0);
+    EXPECT_EQ(v.i, 12);
+    hxtest::Host::Command("(setvar \"ELEVATION\" 0)");
+}
+
 TEST_F(Dxf, HeaderFallsBackForAMissingCurrentLayer) {
     // The current layer's record is renamed away: CLAYER names no layer and is written as "0".
     hxtest::Host::Call("(setvar \"CLAYER\" \"0\")");
