@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
-
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "../addin/file_size_limit.h"
 #include "db_entities.h"
@@ -114,8 +114,8 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_NE(text.find("  9\r\n$CLAYER\r\n  8\r\n0\r\n  9\r\n$CELTYPE\r\n  6\r\nBYLAYER\r\n"), std::string::npos);
     EXPECT_EQ(text.find("$EXTMIN"), std::string::npos);
     // Names in the table's order, 131 of them; the handle seed of a fresh drawing.
-    int16_t count = 0;
-    const HxHeaderVar* vars = VAR_HeaderTable(&count);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
     ASSERT_EQ(count, 131);
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -130,21 +130,24 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
 }
 
-// Reals far outside 16 bits (the creation date, a host elevation) keep their value and get a
-// short form held to the 16-bit range, never a wrapped one.
-TEST_F(Dxf, RealVariablesHaveAShortFormInRange) {
-    HxVarValue v{};
-    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "TDCREATE", &v), 0);
-    EXPECT_EQ(v.r[0], 2451545.0);
-    EXPECT_EQ(v.i, INT16_MAX);
-    hxtest::Host::Command("(setvar \"ELEVATION\" -2.45e6)");
-    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "ELEVATION", &v), 0);
-    EXPECT_EQ(v.r[0], -2.45e6);
-    EXPECT_EQ(v.i, INT16_MIN);
-    hxtest::Host::Command("(setvar \"ELEVATION\" 12.75)");
-    ASSERT_EQ(VAR_ReadUni(Drawing().slot, "ELEVATION", &v), 0);
-    EXPECT_EQ(v.i, 12);
-    hxtest::Host::Command("(setvar \"ELEVATION\" 0)");
+TEST_F(Dxf, IndependentReaderFindsTheHeaderVariablesInWritingOrder) {
+    if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf not installed";
+    hxtest::Host::Call("(setvar \"TEXTSIZE\" 3.25)");
+    std::string path = Dir() + "/ORDER.DXF";
+    ASSERT_EQ(Export(path), 0);
+    ShellRun names = Shell("/usr/bin/python3 -c \"import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+                           "print(d.header['\\$TEXTSIZE']); print(*d.header.varnames(), sep=chr(10))\" '" + path + "'");
+    ASSERT_TRUE(names.ok) << names.out;
+    std::istringstream lines(names.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(std::atof(line.c_str()), 3.25);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << "the reader stops before " << vars[i].name;
+        EXPECT_EQ(line, std::string("$") + vars[i].name);
+    }
 }
 
 TEST_F(Dxf, HeaderFallsBackForAMissingCurrentLayer) {
