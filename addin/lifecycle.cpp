@@ -13,6 +13,7 @@
 #include "host/hst.h"
 #include "host/winui.h"
 #include "ormesa/alignment.h"
+#include "ormesa/boundary.h"
 #include "ormesa/build_surface.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
@@ -125,6 +126,7 @@ void ShutDown() {
     ResetBuildSurface();
     ClearAlignment();
     ResetSlopeTools();
+    ResetActiveBoundary();
     UnloadDialogFiles();
     DialogsOn = 0;
     CurrentSurface = &WorkingSurface;

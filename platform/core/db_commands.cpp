@@ -192,8 +192,8 @@ const bool kRegistered = [] {
         {"REDRAW", [](Token) { return hst_redraw(nullptr, 0); }},
     };
     for (const auto& [name, handler] : commands)
-        hxcore::RegisterHostCommand(name, [handler](const void* first) {
-            return handler(static_cast<Token>(first));
+        hxcore::RegisterHostCommand(name, [run = handler](const void* first) {
+            return run(static_cast<Token>(first));
         });
     return true;
 }();
