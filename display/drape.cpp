@@ -230,6 +230,10 @@ int ComputeDrapeStep() {
             cells = cellmax;
         automatic = 0.5 * std::sqrt(width * height / cells);
     }
+    return SetDrapeStep(automatic);
+}
+
+int SetDrapeStep(double automatic) {
     DrapeStep = automatic;
     if (drstep == 0.0) return 0;
     if (!(0.1 * automatic <= drstep)) {

@@ -39,6 +39,10 @@ extern ActiveBoundaryState ActiveBoundary;
 // Frees the polygon (count and word 0, clipping untouched).
 void FreeBoundaryPolygon();
 
+// Frees the polygon and returns the whole active boundary to its start-up state (the
+// add-on's shut-down).
+void ResetActiveBoundary();
+
 // Crossing code of the edge s -> e ({x, y, bulge} each, the bulge of s shapes it) with the
 // ray from p towards +x: 4 upward at or right of p, 1 upward left of it, 8 downward at or
 // right, 2 downward left, OR-ed over the chords of an arc edge; 0 when it does not cross.

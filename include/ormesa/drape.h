@@ -34,6 +34,9 @@ extern ArcPointBufferState ArcPointBuffer;
 // Sets DrapeStep from the current surface and the option `drstep`: 0 when set, 1 when the
 // drape must not run (empty extent, or a very small `drstep` the user declined).
 int ComputeDrapeStep();
+// DrapeStep = `automatic`, or `drstep` when set; a `drstep` below a tenth of `automatic` is
+// used only when the user confirms it. 0 when set, 1 when declined.
+int SetDrapeStep(double automatic);
 
 // Drapes the straight segment from start up to, but not including, end. collect 0 sends the
 // points to AddVertex, else appends them to DrapePoints (count by pointer). keepOff != 0

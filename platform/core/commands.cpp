@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "core_host.h"
 
@@ -127,8 +128,8 @@ void RequestExit() {
     Record("exit", "host exit requested");
 }
 
-void RegisterHostCommand(const std::string& name, HostCommandHandler handler) {
-    Handlers()[Normal(name)] = std::move(handler);
+HostCommandHandler RegisterHostCommand(const std::string& name, HostCommandHandler handler) {
+    return std::exchange(Handlers()[Normal(name)], std::move(handler));
 }
 
 void RunCommandLine(const std::string& line) {

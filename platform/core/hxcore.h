@@ -78,9 +78,10 @@ void OnDumpTo(const std::string& what, std::function<void(const std::string&)> d
 // handler gets the tokens after the command name as a node chain (the "_" of option words
 // already dropped is the handler's business) and returns a HostStatus. Names compare without
 // regard to case and without a leading "." or "_". Pieces of the stand-in register the
-// commands that act on what they own.
+// commands that act on what they own. Returns the handler it replaces (empty when none), so
+// that a test can put it back.
 using HostCommandHandler = std::function<int(const void* firstToken /* const hst_resbuf* */)>;
-void RegisterHostCommand(const std::string& name, HostCommandHandler handler);
+HostCommandHandler RegisterHostCommand(const std::string& name, HostCommandHandler handler);
 
 // --- Variables ---------------------------------------------------------------------------
 // Sets a variable like hst_setvar, read-only ones too (the host's own commands: ".ZOOM" sets
