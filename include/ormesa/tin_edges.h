@@ -25,6 +25,13 @@ bool ThinTriangle(const double* p0, const double* p1, const double* p2);
 // `tables`. 0, or 1 after the out-of-memory message (nothing left allocated).
 int BuildSurfaceTriTables(SurfaceRecord* surface, TriangleTables& tables);
 
+// The elevation of q (x, y given; z set): the mean of the estimates from the surface points
+// joined to q when q is added to the surface's TIN, each from the slopes towards q around
+// that point (`tables` are the surface's triangle tables). A joined point without a
+// neighbour in q's direction gives no estimate. False when no point gives one (or memory
+// ran out, reported); z is then not set.
+bool EstimateNewPointZ(SurfaceRecord* surface, TriangleTables& tables, double* q);
+
 OM_EXPORT int u_poly_tin_bound(void);  // "C:TINEDGE"
 OM_EXPORT int a_poly_tin_bound(void);  // "OMI_TINEDGE"
 OM_EXPORT int u_puff_tin(void);        // "C:EXTEDGE"
