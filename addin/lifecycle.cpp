@@ -12,10 +12,14 @@
 
 #include "host/hst.h"
 #include "host/winui.h"
+#include "ormesa/alignment.h"
+#include "ormesa/boundary.h"
+#include "ormesa/build_surface.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/messages.h"
 #include "ormesa/sections.h"
+#include "ormesa/slope_settings.h"
 #include "ormesa/surface.h"
 
 namespace {
@@ -119,6 +123,10 @@ void ShutDown() {
     if (CountModifiedSurfaces() != 0 && UserWantsManager()) ManageSurfaces();
     FreeMessages();
     FreeAllSurfaces();
+    ResetBuildSurface();
+    ClearAlignment();
+    ResetSlopeTools();
+    ResetActiveBoundary();
     UnloadDialogFiles();
     DialogsOn = 0;
     CurrentSurface = &WorkingSurface;

@@ -164,6 +164,8 @@ ZnEntity* EntityByHandle(HostDrawing& d, uint64_t handle);
 // --- Undo journal (db_undo.cpp) -----------------------------------------------------------------
 // Records the state of an entity before a modification or an erase / restore.
 void JournalChange(HostDrawing& d, const ZnEntity& e);
+// The same for a complex entity whose list of sub-entities is about to be replaced.
+void JournalVertices(HostDrawing& d, const ZnEntity& header);
 // Sets a mark; rolls back to the last mark (removing it), or to the start without one: entities
 // made since then are gone, modified and erased ones get their state back.
 void UndoMark(HostDrawing& d);
@@ -226,6 +228,9 @@ struct TempGraphics {
     double lo[2] = {0, 0}, hi[2] = {0, 0};
     uint64_t clears = 0;
     bool fullRecording = false;       // keep every vector, not only the first 100,000
+    // Vectors drawn in XOR ink (colour -1) and on screen: the same vector drawn again in XOR
+    // ink takes it off; a redraw clears them.
+    std::vector<TempVector> xorShown;
 };
 TempGraphics& Vectors();
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "../addin/file_size_limit.h"
 #include "db_entities.h"
 #include "dxf_fixture.h"
 #include "dxfport.h"
@@ -265,6 +267,35 @@ TEST_F(Dxf, WriteFailureIsReported) {
     EXPECT_NE(hxtest::Host::Transcript().find("Error writing \"/dev/full\""), std::string::npos);
     // A target that cannot be created: nothing written, failure.
     EXPECT_EQ(Export(Dir() + "/no/such/folder/X.DXF"), -1);
+}
+
+// A write that fails part way (a file-size limit in a child process): the previous file and
+// its backup stay as they were, no partial file or temporary file is left, the failure is
+// said. The command's backup is made only when the new file is whole.
+TEST_F(Dxf, FailedWriteKeepsThePreviousFileAndItsBackup) {
+    MakeEveryKind();
+    const std::string path = Dir() + "/SITE.DXF", backup = Dir() + "/SITE.BAK";
+    ASSERT_EQ(Export(path), 0);
+    std::ofstream(backup) << "the older backup";
+    const std::string before = ReadFile(path);
+    ASSERT_GT(before.size(), 4000u);
+    auto failed = [] {
+        return hxtest::Host::Transcript().find("the file was not written") != std::string::npos;
+    };
+    // The driver, then the command (its overwrite question answered yes).
+    EXPECT_EQ(hxtest::UnderFileSizeLimit(4000, [&] { return Export(path) == -1 && failed() ? 0 : 1; }), 0);
+    EXPECT_EQ(hxtest::UnderFileSizeLimit(4000, [&] {
+                  hxtest::Host::Feed({path, "Y"});
+                  return dxfout(HXWI_GetGlobalData()) == -1 && failed() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFile(backup), "the older backup");
+    EXPECT_FALSE(std::ifstream(path + ".~tmp").good());
+    // Unlimited, the command replaces the file and keeps the old one as the backup.
+    hxtest::Host::Feed({path, "Y"});
+    EXPECT_EQ(dxfout(HXWI_GetGlobalData()), 0);
+    EXPECT_EQ(ReadFile(backup), before);
 }
 
 TEST_F(Dxf, NoCurrentDrawingIsRefusedBeforeAnythingIsOpened) {
