@@ -36,7 +36,7 @@ namespace {
 enum : int {
     MsgSidePoint = 27,
     MsgNoExtent = 145,
-    MsgStep = 150,  // "%s": the step
+    MsgStep = 704,  // "%s": the step
     MsgYes = 394,
     MsgChangeSettings = 699,
     MsgSelectAlignment = 1197,
