@@ -453,8 +453,7 @@ OM_EXPORT int a_IntSlope(void) {
         node = node->rbnext;
     } else {
         if (ArgPoint(node, point) != 0) return RTNORM;
-        const bool whole = node->restype == RTPOINT || node->restype == RT3DPOINT;
-        for (int i = 0; i < (whole ? 1 : 3) && node; ++i) node = node->rbnext;
+        node = AfterPointArgument(node);
     }
     if (side < SIDE_POINT) return RTNORM;  // no such side
     int16_t slopeSet = 3, spline = 0;

@@ -165,17 +165,6 @@ int Draw(const double* points, int32_t k, const UsedEntities& used, int erase) {
     return 0;
 }
 
-// After the base point: the node behind it (one point node, or up to three numbers).
-const hst_resbuf* AfterPoint(const hst_resbuf* node) {
-    if (node->restype == RTPOINT || node->restype == RT3DPOINT) return node->rbnext;
-    for (int i = 0; i < 3 && node; ++i) {
-        const int t = node->restype;
-        if (t != RTREAL && t != RTSHORT && t != RTLONG && t != RTANG) break;
-        node = node->rbnext;
-    }
-    return node;
-}
-
 bool EmptySet(const hst_name set) {
     int32_t n = 0;
     return hst_sslength(set, &n) != RTNORM || n == 0;
@@ -254,7 +243,7 @@ OM_EXPORT int a_VertAlign(void) {
     if (EmptySet(horizontal)) return RTNORM;
     node = node->rbnext;
     if (ArgPoint(node, base) != 0) return RTNORM;
-    node = AfterPoint(node);
+    node = AfterPointArgument(node);
     if (ArgReal(node, &elevation) != 0) return RTNORM;
     node = node->rbnext;
     if (ArgReal(node, &scale) != 0) return RTNORM;
