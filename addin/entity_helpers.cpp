@@ -112,7 +112,25 @@ hst_resbuf* InvokeTxpane(int code, const char* justify, const double* first,
     return nullptr;
 }
 
-void om_text(const char* text, const char* style, double* point, double height,
+void DrawColorSwatch(int imageColor, const char* justify, int x, int y, int16_t height, double angle,
+                     const char* text) {
+    const double at[3] = {static_cast<double>(x), static_cast<double>(y), 0};
+    hst_resbuf* vectors = InvokeTxpane(-3, justify, at, nullptr, height, angle, text);
+    for (const hst_resbuf* n = vectors; n && n->rbnext; n = n->rbnext) {
+        const hst_resbuf* m = n->rbnext;
+        if (n->restype != RT3DPOINT || m->restype != RT3DPOINT) continue;
+        Dlg_ImageVector(static_cast<int>(n->resval.rpoint[0]), static_cast<int>(2 * y - n->resval.rpoint[1]),
+                        static_cast<int>(m->resval.rpoint[0]), static_cast<int>(2 * y - m->resval.rpoint[1]), imageColor);
+        n = m;
+    }
+    hst_relrb(vectors);
+}
+
+void DrawTileText(int imageColor, const char* justify, int x, int y, int16_t height, const char* text) {
+    DrawColorSwatch(imageColor, justify, x, y, height, 0, text);
+}
+
+void om_text(const char* text, const char* style, const double* where, double height,
              double rotation, const char* hjust, const char* vjust) {
     if (height == 0) {
         hst_resbuf size{};
@@ -131,7 +149,7 @@ void om_text(const char* text, const char* style, double* point, double height,
         style = styleName;
     }
     if (!GetTextVar("CLAYER", layer, sizeof layer)) std::strcpy(layer, "0");
-    point[2] = 0;
+    const double point[3] = {where[0], where[1], 0};  // the caller's point keeps its z
     int h = JustifyCode(hjust, "?CRAMF");
     int v = JustifyCode(vjust, "BOMT");
     hst_resbuf* list =

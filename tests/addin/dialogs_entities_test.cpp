@@ -53,7 +53,8 @@ TEST_F(EntityHelpers, TextTakesTheDrawingDefaultsAndJustifications) {
     Host::Command("(setvar \"TEXTSIZE\" 0.0)");
     double point[3] = {1, 2, 5};
     om_text("Hello", nullptr, point, 0, 0.5, "center", nullptr);
-    EXPECT_EQ(point[2], 0);  // the caller's point is put on z 0
+    EXPECT_EQ(point[2], 5);  // the caller's point keeps its z; the text stands at z 0
+    EXPECT_EQ(Last(10).resval.rpoint[2], 0);
     EXPECT_EQ(LastText(0), "TEXT");
     EXPECT_EQ(LastText(1), "Hello");
     EXPECT_EQ(LastText(7), "STANDARD");
