@@ -35,6 +35,7 @@ enum : int {
     MsgFitting = 32,      // start of the fitting passes
     MsgPointsAdded = 74,  // "%ld" points added, "%s" plural suffix
     MsgPlural = 83,
+    MsgFittingBounded = 1760,  // "%ld" points added, the most the fitting may add
 };
 
 const double* Pt(const SurfaceRecord* s, uint32_t i) { return s->Points + 3 * static_cast<size_t>(i); }
@@ -459,12 +460,14 @@ struct Pass {
     const uint32_t* lowest;  // MinNeighbourTable, or null
     EdgeGrid grid;
     size_t capacity;         // points the point array can hold
+    uint32_t pointLimit;     // the point count the passes may reach
     long added = 0;
+    bool full = false;       // the point limit stopped the search
     std::vector<uint32_t> candidates;
 
-    Pass(SurfaceRecord* surface, const TinView& view)
+    Pass(SurfaceRecord* surface, const TinView& view, uint32_t limit)
         : s(surface), tin(view), lowest(MinNeighbourTable.table), grid(surface, tin),
-          capacity(surface->PointCount) {}
+          capacity(surface->PointCount), pointLimit(limit) {}
 
     // Appends a point; its number, or kNoPoint when memory runs out.
     uint32_t Append(double x, double y, double z) {
@@ -522,6 +525,10 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         const double sq = ux * qx + uy * qy, sr = ux * rx + uy * ry;
         const double t = sq + (sr - sq) * dq / (dq - dr);
         if (!(t > 0 && t < L)) continue;
+        if (s->PointCount >= pointLimit) {
+            full = true;
+            return 0;
+        }
         const double z = dz == 0 ? P0[2] : P0[2] + (t / L) * dz;
         const uint32_t point = Append(P0[0] + t * ux, P0[1] + t * uy, z);
         if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
@@ -536,6 +543,10 @@ int Pass::Segment(uint32_t b, uint32_t k) {
     const double mx = (Pt(s, a)[0] + Pt(s, c)[0]) / 2, my = (Pt(s, a)[1] + Pt(s, c)[1]) / 2;
     const double mz = (Pt(s, a)[2] + Pt(s, c)[2]) / 2;
     if ((mx - P0[0]) * (mx - P0[0]) + (my - P0[1]) * (my - P0[1]) <= BreakAccuracySquared) return 0;
+    if (s->PointCount >= pointLimit) {
+        full = true;
+        return 0;
+    }
     const uint32_t point = Append(mx, my, mz);
     if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
     ++added;
@@ -587,19 +598,38 @@ bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
     return MergeCoincidentPoints(PassPassesOn, &firstNew) && ComputePointBreakCodes() == 0;
 }
 
-// One pass after the TIN was built: records and inserts the crossings. The number of
-// insertions, or -1 on failure.
-long RunPass(SurfaceRecord* s) {
+// Why a pass ended before it had searched every segment.
+enum class PassStop { None, Full, Break };
+
+// The most points the passes may add to a surface of n points: ten times as many and a
+// thousand more, and no more than the point limit `npmax` leaves room for.
+uint32_t FittingPointLimit(uint32_t n) {
+    uint64_t room = 10 * static_cast<uint64_t>(n) + 1000;
+    if (npmax > 0 && static_cast<uint64_t>(npmax) > n) room = std::min<uint64_t>(room, static_cast<uint64_t>(npmax) - n);
+    return static_cast<uint32_t>(std::min<uint64_t>(n + room, kNoPoint - 2));
+}
+
+// The passes end at the point limit: says so, with the points added. 0.
+int ReportFittingBounded(const SurfaceRecord* s, uint32_t startCount) {
+    PrintMsg(MsgFittingBounded, static_cast<long>(s->PCount - startCount));
+    return 0;
+}
+
+// One pass after the TIN was built: records and inserts the crossings, up to the point
+// count `limit`; a user break (polled every 256 segments) or the limit ends the search
+// early, and what was recorded is inserted. The number of insertions, or -1 on failure.
+long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
     BuildMinNeighbourTable();
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
     long added = -1;
     try {
-        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount});
+        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, limit);
         pass.grid.Build();
         pass.BuildOwners();
         added = 0;
-        for (uint32_t b = 0; b < s->Breaks && added >= 0; ++b) {
+        uint32_t searched = 0;
+        for (uint32_t b = 0; b < s->Breaks && added >= 0 && stop == PassStop::None; ++b) {
             uint32_t first, last;
             BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
             for (uint32_t k = first; k + 1 < last; ++k) {
@@ -608,6 +638,9 @@ long RunPass(SurfaceRecord* s) {
                     added = -1;
                     break;
                 }
+                if (pass.full) stop = PassStop::Full;
+                else if (++searched % 256 == 0 && hst_usrbrk()) stop = PassStop::Break;
+                if (stop != PassStop::None) break;
             }
         }
         if (added >= 0) added = pass.added;
@@ -638,16 +671,21 @@ int ConformTinToBreaks() {
     ComputeCoordTolerance();
     SetBreakAccuracy();
     uint32_t lastCount = 0;
+    const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
+    PassStop stop = PassStop::None;
     for (int passes = 0;; ++passes) {
         if (s->PCount == lastCount) return 0;
         lastCount = s->PCount;
         const int built = BuildTin();
         if (!s->TinRunEnds || !s->TinNeighbours) return -1;
         // A break taken inside the triangulation ends the passes as a break here does.
-        if (built == TIN_PARTIAL || hst_usrbrk()) return 0;
+        if (built == TIN_PARTIAL || stop == PassStop::Break || hst_usrbrk()) return 0;
+        if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
         if (passes >= autocycles) return 0;
-        const long added = RunPass(s);
+        const long added = RunPass(s, limit, stop);
         if (added < 0) return -1;
+        if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
+        if (added == 0 && stop == PassStop::Break) return 0;
         if (added == 0) {
             ProgressDone(static_cast<long>(s->BreakVertexCount));
             return ComputePointBreakCodes() != 0 ? -1 : 0;

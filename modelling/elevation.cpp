@@ -1,9 +1,11 @@
 // Elevation queries: the search of the TIN from a proportional guess in the y-sorted
 // points, the interpolation orders of the regular grid, and the choice of source.
 //
-// The TIN search walks to the first point whose y is not below the query's and tests, from
+// The TIN search starts at the first point whose y is not below the query's and tests, from
 // there up, the triangles listed at each point (every triangle is listed at its highest
-// vertex), skipping points whose lowest neighbour lies above the query.
+// vertex), skipping points whose lowest neighbour lies above the query; the first triangle
+// that holds the query wins. A TIN queried often gets a bucket grid (tin_locator.cpp) that
+// finds the same triangle directly.
 #include <cstdlib>
 
 #include "ormesa/derivs.h"
@@ -27,6 +29,7 @@ void DiscardMinNeighbourTable() {
 // The caches of the current surface: the neighbour table and the grid's node coordinates.
 void DiscardSurfaceCaches() {
     DiscardMinNeighbourTable();
+    ReleaseTinLocators();
     ReleaseGridNodeCoords();
 }
 
@@ -39,19 +42,21 @@ bool TableFits(const SurfaceRecord* s) {
 
 double PointY(const SurfaceRecord* s, uint32_t i) { return s->Points[3 * static_cast<size_t>(i) + 1]; }
 
-// The point from which the search starts: the proportional guess walked to the first point
-// whose y is not below q's (point 0 excepted), then back over earlier points of the same y,
-// whose triangles may hold q as well. Returns false when the guess is out of range.
+// The point from which the search starts: the first point whose y is not below q's (point
+// 0 excepted, the last point when none is). Returns false when q lies outside the points'
+// y range.
 bool SearchStart(const SurfaceRecord* s, const double* q, uint32_t& k) {
     const uint32_t n = s->PCount;
     const double ymin = s->Pextents[1], ymax = s->Pextents[4];
     const double guess = (q[1] - ymin) / (ymax - ymin) * (n - 1);
     if (!(guess >= 0 && guess <= n - 1)) return false;
-    k = static_cast<uint32_t>(guess);
-    if (k == 0) k = 1;
-    while (k > 1 && PointY(s, k) > q[1]) --k;
-    while (k < n - 1 && PointY(s, k) < q[1]) ++k;
-    while (k > 1 && PointY(s, k - 1) == q[1]) --k;
+    uint32_t lo = 1, hi = n - 1;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (PointY(s, mid) < q[1]) lo = mid + 1;
+        else hi = mid;
+    }
+    k = lo;
     return true;
 }
 
@@ -118,8 +123,10 @@ bool FindTinTriangle(const double* q, uint32_t* run, uint32_t* slot) {
     if (!(q[0] >= s->Pextents[0] && q[0] <= s->Pextents[3])) return false;
     uint32_t k = 0;
     if (!SearchStart(s, q, k)) return false;
-    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
     const uint32_t* table = MinNeighbourTable.table;
+    const int located = LocateTinTriangle(q, k, table, run, slot);
+    if (located >= 0) return located == 1;
+    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
     for (; k < s->PCount; ++k) {
         const uint32_t begin = tin.RunBegin(k), end = tin.RunEnd(k);
         if (end - begin < 2 || (table && PointY(s, table[k]) > q[1])) continue;

@@ -63,8 +63,10 @@ bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* 
 // 0 on success, 1 on failure. The store is empty after a success.
 int BuildBreakTin();
 // Triangulates the current surface again and again, inserting the points where TIN edges
-// cross breakline segments, until nothing is added, `autocycles` passes are used, or the
-// user breaks off (also within a triangulation). 0 when done or stopped, -1 on failure.
+// cross breakline segments, until nothing is added, `autocycles` passes are used, the user
+// breaks off (also within a triangulation or a pass), or the passes have added ten times the
+// starting points and a thousand more (no more than `npmax` leaves room for; a message says
+// so). 0 when done or stopped, -1 on failure.
 int ConformTinToBreaks();
 
 // Merges points of the current surface (all PointCount of them) that share a plan

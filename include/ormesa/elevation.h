@@ -30,6 +30,13 @@ void BuildMinNeighbourTable();
 // the triangle and the slot of its second vertex.
 bool FindTinTriangle(const double* point, uint32_t* run, uint32_t* slot);
 
+// The bucket grid search of the current surface's TIN, the same answer as the scan of
+// FindTinTriangle from point `first` (with the skip table `lowest`, may be null): 1 found
+// (hit state, *run and *slot set), 0 not found, -1 no grid yet (the caller scans). Grids
+// are built after a few queries on a TIN; ReleaseTinLocators discards them.
+int LocateTinTriangle(const double* point, uint32_t first, const uint32_t* lowest, uint32_t* run, uint32_t* slot);
+void ReleaseTinLocators();
+
 // Elevation from the TIN of the current surface: true with point[2] set, or false with it
 // untouched (no TIN, or outside it).
 bool TinElevation(double* point);

@@ -108,6 +108,7 @@ void TypedCommand(const std::string& typed) {
     } else {
         Transcript("\nUnknown command \"" + typed + "\".");
         Record("warning", "unknown command " + typed);
+        ScriptError("unknown command " + typed);
     }
 }
 
@@ -148,9 +149,14 @@ void RunCommandLine(const std::string& line) {
 void RunCommandLoop() {
     std::string line;
     while (!ExitRequested() && ReadLine(line)) {
+        int start = ScriptLine();
         std::string more;
         while (OpenParens(line) > 0 && ReadLine(more)) line += "\n" + more;
+        bool unbalanced = OpenParens(line) > 0;
+        if (unbalanced) ScriptError("unbalanced expression: a \")\" is missing", start);
+        QuietScriptErrors(unbalanced);
         RunCommandLine(line);
+        QuietScriptErrors(false);
     }
 }
 

@@ -22,6 +22,15 @@ bool ReadLine(std::string& line);
 bool InputEnded();
 // Pushes lines to the end of the input (tests, hxhost).
 void FeedLines(const std::vector<std::string>& lines);
+// A line of the input that went wrong (unknown function or command, LISP error, end of input
+// inside a prompt or a dialog, a line a dialog could not use, an unbalanced expression, a failed
+// directive): recorded ("script error"), counted unless "@errors off" is in force, and handed
+// to the error sink with the number of the script line (`line`, else the line read last).
+void ScriptError(const std::string& reason, int line = 0);
+// Number of the script line read last (lines fed by a test are not counted).
+int ScriptLine();
+// While on, script errors are recorded only (the fault of the line was reported already).
+void QuietScriptErrors(bool quiet);
 
 // --- Transcript and records -----------------------------------------------------------
 // Appends text to the command-line transcript ("\n" starts a line).

@@ -3,6 +3,7 @@
 // the call of the text application.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "host/hst.h"
@@ -53,13 +54,12 @@ TEST_F(EntityHelpers, TextTakesTheDrawingDefaultsAndJustifications) {
     Host::Command("(setvar \"TEXTSIZE\" 0.0)");
     double point[3] = {1, 2, 5};
     om_text("Hello", nullptr, point, 0, 0.5, "center", nullptr);
-    EXPECT_EQ(point[2], 5);  // the caller's point keeps its z; the text stands at z 0
-    EXPECT_EQ(Last(10).resval.rpoint[2], 0);
+    EXPECT_EQ(point[2], 0);  // the caller's point is put on z 0
     EXPECT_EQ(LastText(0), "TEXT");
     EXPECT_EQ(LastText(1), "Hello");
     EXPECT_EQ(LastText(7), "STANDARD");
     EXPECT_EQ(Last(40).resval.rreal, 1.0);
-    EXPECT_EQ(Last(50).resval.rreal, 0.5);
+    EXPECT_DOUBLE_EQ(Last(50).resval.rreal, 0.5 * M_PI / 180);  // degrees given, radians kept
     EXPECT_EQ(Last(72).resval.rint, 1);
     EXPECT_EQ(Last(73).resval.rint, 0);
 

@@ -131,6 +131,45 @@ TEST_F(BreakTin, FailuresAndLimits) {
     EXPECT_NE(CurrentSurface->TinRunEnds, nullptr);
 }
 
+// A small cluster of points, a few far ones and long, nearly parallel breaklines (the shape
+// of a one-kilobyte breakline file): each pass multiplies the crossings, so the passes stop
+// at the most points they may add (ten times the starting points and a thousand more), say
+// so, and leave a TIN over every point.
+TEST_F(BreakTin, NearlyParallelLongBreaklinesStopAtThePointBound) {
+    autocycles = 100;
+    std::vector<double> pts;
+    for (int k = 0; k < 12; ++k) pts.insert(pts.end(), {0.1 * (k % 4), 0.1 * (k / 4), 1});
+    pts.insert(pts.end(), {5000, 3, 0, 4800, -40, 0, 5100, 60, 0});
+    btfix::SetPoints(pts);
+    std::vector<Polyline> lines;
+    for (int k = 0; k < 40; ++k)
+        lines.push_back({{0.05 + 0.001 * k, 0.013 * k, 1}, {5000 - 0.37 * k, 2 + 0.011 * k + 0.0007 * k * k, 3}});
+    btfix::StoreLines(lines);
+    const size_t before = hxtest::Host::Transcript().size();
+    ASSERT_EQ(BuildBreakTin(), 0);
+    const SurfaceRecord* s = CurrentSurface;
+    const uint32_t start = 15 + 2 * 40;  // no coincident points
+    EXPECT_LE(s->PCount, start + 10 * start + 1000);
+    EXPECT_NE(hxtest::Host::Transcript().find("stopped at the most points it may add", before), std::string::npos)
+        << hxtest::Host::Transcript().substr(before);
+    ASSERT_NE(s->TinRunEnds, nullptr);
+    EXPECT_EQ(s->PointCount, s->PCount);
+    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
+    for (uint32_t i = 1; i < s->PCount; ++i) EXPECT_GT(tin.RunLength(i), 0u) << i;  // every point in the TIN
+}
+
+// The point limit `npmax` bounds the points the passes may add as well.
+TEST_F(BreakTin, PointLimitBoundsTheAddedPoints) {
+    autocycles = 100;
+    btfix::SetPoints(tinfix::Uniform(3000, 21, 1000));
+    npmax = 3010;
+    const std::vector<Polyline> lines = {{{10, 20, 5}, {990, 970, 80}}, {{10, 970, 5}, {990, 20, 80}}};
+    btfix::StoreLines(lines);
+    ASSERT_EQ(BuildBreakTin(), 0);
+    EXPECT_GT(CurrentSurface->PCount, 3004u);
+    EXPECT_LE(CurrentSurface->PCount, 3010u);
+}
+
 TEST_F(BreakTin, UserBreakInsideTheTriangulationEndsThePasses) {
     btfix::SetPoints(tinfix::Uniform(2000, 10, 100));
     std::vector<double> pts(CurrentSurface->Points, CurrentSurface->Points + 3 * 2000);

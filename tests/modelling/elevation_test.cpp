@@ -1,6 +1,7 @@
 // Elevation queries: the TIN search (vertices, edges, the top row of a lattice, hull
 // vertices, points off the TIN), the grid orders, blank nodes, the triangle grid with its
 // own search table, comparisons with scipy, and "SURFELEV" through the host.
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -31,6 +32,70 @@ TEST_F(SurfaceTest, LatticeQueriesOnNodesEdgesAndTopRow) {
                 for (double x = 0; x <= side - 1; x += 0.5)
                     EXPECT_NEAR(Query(TinElevation, x, y), x + 2 * y, 1e-6) << x << ' ' << y << " dorder " << d;
         }
+    }
+}
+
+// The bucket grid search gives the scan's triangle (the same run and slot, so the same rule
+// for a query on an edge or a vertex) on random queries, every vertex, every edge midpoint
+// and points off the TIN, over uniform points, a lattice, a jittered lattice and survey
+// lines of nearly collinear points (thin triangles along them).
+TEST_F(SurfaceTest, GridSearchFindsTheTriangleOfTheScan) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::vector<double>> inputs;
+    std::vector<double> p;
+    for (int k = 0; k < 3000; ++k) p.insert(p.end(), {1000 * u(rng), 500 * u(rng), u(rng)});
+    inputs.push_back(p);
+    inputs.push_back(gridfix::LatticeOf(40, 30, 2.5, [](double x, double y) { return x - y; }));
+    p.clear();
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 30; ++i) p.insert(p.end(), {i + 1e-9 * u(rng), j + 1e-9 * u(rng), 0});
+    inputs.push_back(p);
+    p.clear();
+    for (int line = 0; line < 6; ++line)
+        for (int k = 0; k < 200; ++k) {
+            const double t = k * 0.37;
+            p.insert(p.end(), {t, 0.1 * t + line * 3 + 1e-13 * (k % 3), u(rng)});
+        }
+    inputs.push_back(p);
+    for (const auto& pts : inputs) {
+        SCOPED_TRACE(pts.size());
+        ASSERT_EQ(gridfix::LoadTin(pts), TIN_COMPLETE);
+        const SurfaceRecord* s = CurrentSurface;
+        const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
+        std::vector<std::array<double, 2>> queries;
+        const double* e = s->Pextents;
+        for (int k = 0; k < 4000; ++k)
+            queries.push_back({e[0] + (e[3] - e[0]) * (1.2 * u(rng) - 0.1), e[1] + (e[4] - e[1]) * (1.2 * u(rng) - 0.1)});
+        for (uint32_t i = 0; i < s->PCount; ++i) {
+            const double* a = s->Points + 3 * i;
+            queries.push_back({a[0], a[1]});
+            for (uint32_t k = tin.RunBegin(i); k < tin.RunEnd(i); ++k) {
+                const double* b = s->Points + 3 * tin.Entry(k);
+                queries.push_back({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2});
+            }
+        }
+        struct Answer {
+            bool found;
+            uint32_t run, slot;
+        };
+        std::vector<Answer> scan;
+        for (const auto& q : queries) {
+            ReleaseTinLocators();  // no grid: the scan answers
+            Answer a{false, 0, 0};
+            a.found = FindTinTriangle(q.data(), &a.run, &a.slot);
+            scan.push_back(a);
+        }
+        for (int round = 0; round < 2; ++round)  // the grid is built during the first round
+            for (size_t k = 0; k < queries.size(); ++k) {
+                Answer a{false, 0, 0};
+                a.found = FindTinTriangle(queries[k].data(), &a.run, &a.slot);
+                ASSERT_EQ(a.found, scan[k].found) << queries[k][0] << ' ' << queries[k][1];
+                if (!a.found) continue;
+                ASSERT_EQ(a.run, scan[k].run) << queries[k][0] << ' ' << queries[k][1];
+                ASSERT_EQ(a.slot, scan[k].slot) << queries[k][0] << ' ' << queries[k][1];
+                EXPECT_EQ(TriangleHitState.c, a.run);
+            }
     }
 }
 
