@@ -437,13 +437,12 @@ void SpaintSetup(DlgHandle dialog) {
     Dlg_TileSet(dialog, "pnt_legend", uselegend ? "1" : "0");
     FillSurfaceList(dialog);
     for (const PaintType& t : PaintTypes) Dlg_TileAction(dialog, t.button, PaintTypeButton);
-    Dlg_TileAction(dialog, "pnt_ppick", EndWithStatus);
-    Dlg_TileAction(dialog, "pnt_ptrgt", EndWithStatus);
-    Dlg_TileAction(dialog, "pnt_ssun", SunAction);
-    Dlg_TileAction(dialog, "pnt_surf", OtherSurfacePick);
-    Dlg_TileAction(dialog, "pnt_cfg_clr", ColorsAction);
-    Dlg_TileAction(dialog, "IDOK", SpaintOk);
-    Dlg_TileAction(dialog, "IDHELP", SpaintHelp);
+    static const struct { const char* key; DlgAction action; } actions[] = {
+        {"pnt_ppick", EndWithStatus}, {"pnt_ptrgt", EndWithStatus},   {"pnt_ssun", SunAction},
+        {"pnt_surf", OtherSurfacePick}, {"pnt_cfg_clr", ColorsAction}, {"IDOK", SpaintOk},
+        {"IDHELP", SpaintHelp},
+    };
+    for (const auto& a : actions) Dlg_TileAction(dialog, a.key, a.action);
 }
 
 int PaintColorsDialog(DlgPacket*) {

@@ -2,7 +2,13 @@
 // calendar and the textbook solar altitude and azimuth; the command-line questions; scripted
 // runs of "spaint", "paint_colors", "pnt_interval" and "setup_sun"; the contour colouring
 // question.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "contour_fixture.h"
@@ -245,6 +251,61 @@ TEST_F(Paint, ContourColoringQuestion) {
     Host::Feed({"^C"});
     EXPECT_EQ(PromptContourColoring(), 1);
     EXPECT_STREQ(colcont, "Cycle");
+}
+
+// The whole way through the host program: a TIN painted by slope in percent, 10 % a colour
+// over 20 colours, drawn as 3D faces and written as DXF. ezdxf reads the faces back and each
+// carries the colour of the interval table row its slope falls in (the row of (c - 1) 10 %,
+// c 10 %] has colour c; steeper faces the colour above the table).
+const char* const PaintCheck = R"(import sys, math
+import ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+faces = list(doc.modelspace().query("3DFACE"))
+match = edge = 0
+for f in faces:
+    a, b, c = f.dxf.vtx0, f.dxf.vtx1, f.dxf.vtx2
+    u, v = b - a, c - a
+    n = u.cross(v)
+    slope = math.hypot(n.x, n.y) / abs(n.z)
+    k = slope / 0.1
+    if abs(k - round(k)) < 1e-9:
+        edge += 1
+        continue
+    want = min(math.ceil(k), 21)
+    match += f.dxf.color == want
+print("audit", len(doc.audit().errors), "faces", len(faces), "edge", edge, "match", match)
+)";
+
+TEST(PaintHost, PaintedTinCarriesTheTableColoursInDxf) {
+    const std::string bin = HX_BINARY_DIR "/out";
+    if (!std::filesystem::exists(bin + "/hxhost") || !std::filesystem::exists(bin + "/libhxdxfport.so") ||
+        !contourtest::HavePython("ezdxf"))
+        GTEST_SKIP() << "the host program, the DXF module or ezdxf is missing";
+    const std::string dir = std::string(HX_BINARY_DIR "/paint_dxf_") + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir + "/pts.om");
+        out.precision(12);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(0, 100);
+        for (int k = 0; k < 80; ++k) {
+            const double x = u(rng), y = u(rng);
+            out << x << ' ' << y << ' ' << 0.002 * x * x + 0.3 * y << '\n';
+        }
+    }
+    std::ofstream(dir + "/run.scr") << "@set FILEDIA 0\n@load ormesa\n@module hxdxfport\n(OMI_OML \"pts.om\" \"SITE\")\n"
+                                       "PAINT\nSlope\nPercent\n10\n1\n20\n(OMI_TIN 2 \"F\" \"\" \"SITE\")\n"
+                                       "DXFOUT\nsite\n";
+    std::ofstream(dir + "/check.py") << PaintCheck;
+    const std::string out = contourtest::RunHostAndCheck(dir, "SITE.DXF");
+    std::filesystem::remove_all(dir);
+    std::map<std::string, long> facts;
+    std::istringstream line(out.substr(std::min(out.size(), out.find("audit "))));
+    for (std::string word; line >> word;) line >> facts[word];
+    ASSERT_EQ(facts.count("match"), 1u) << out;
+    EXPECT_EQ(facts["audit"], 0) << out;
+    EXPECT_GT(facts["faces"], 100) << out;
+    EXPECT_EQ(facts["match"] + facts["edge"], facts["faces"]) << out;
 }
 
 }  // namespace
