@@ -96,6 +96,30 @@ TEST(SunPosition, DirectionAgreesWithAltitudeAndAzimuth) {
     EXPECT_GT(v[0], 0) << "in the morning the sun stands in the east";
 }
 
+TEST(PaintUnits, DisplayUnitsByModeAndHugeValueUntouched) {
+    struct Case {
+        int16_t mode;
+        double stored, shown;
+    } cases[] = {
+        {PAINT_ELEVATION, 123.5, 123.5}, {PAINT_SLOPE_PERCENT, 0.25, 25}, {PAINT_SLOPE_ANGLE, 0.5, 0.5 * 57.29577951308232},
+        {PAINT_DIRECTION, 1.5, 270},     {PAINT_LIGHT, 0.5, 45},          {PAINT_OTHER_SURFACE, -7, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_NEAR(PaintShownValue(c.mode, c.stored), c.shown, 1e-12);
+        EXPECT_NEAR(PaintStoredValue(c.mode, c.shown), c.stored, 1e-12);
+    }
+    EXPECT_EQ(PaintShownValue(PAINT_SLOPE_ANGLE, 1.6), 90);
+    EXPECT_EQ(PaintStoredValue(PAINT_SLOPE_ANGLE, 90), 1.58);
+    // Rows beyond the count hold HUGE_VAL in every mode and keep it through any number of
+    // openings of the colour dialog.
+    for (int16_t mode = 0; mode <= PAINT_SHADOW; ++mode) {
+        double v = HUGE_VAL;
+        for (int k = 0; k < 3; ++k) v = PaintStoredValue(mode, PaintShownValue(mode, v));
+        EXPECT_EQ(v, HUGE_VAL) << mode;
+    }
+}
+
 class Paint : public HostFixture {
 protected:
     void SetUp() override {
