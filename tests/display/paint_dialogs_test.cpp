@@ -332,4 +332,27 @@ TEST(PaintHost, PaintedTinCarriesTheTableColoursInDxf) {
     EXPECT_EQ(facts["match"] + facts["edge"], facts["faces"]) << out;
 }
 
+TEST(PaintHost, AnswersTypedAndFromLispWithDialogsOnAndOff) {
+    const std::string bin = HX_BINARY_DIR "/out";
+    if (!std::filesystem::exists(bin + "/hxhost")) GTEST_SKIP() << "the host program is missing";
+    const std::string dir = std::string(HX_BINARY_DIR "/paint_host_") + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/run.scr") << "@set FILEDIA 0\n@load ormesa\nPAINT\nShadow\n1,2,3\n^C\n(C:PAINT)\nnone\n"
+                                       "(OMI_OPT \"filedia\")\n";
+    std::ofstream(dir + "/check.py") << "print('done')\n";
+    const std::string off = contourtest::RunHostAndCheck(dir, "");
+    std::ofstream(dir + "/run.scr") << "@load ormesa\nPAINT\npress pnt_visible\npress pnt_ppick\n4,5,6\nok\n"
+                                       "(C:PAINT)\ncancel\n";
+    const std::string on = contourtest::RunHostAndCheck(dir, "");
+    std::filesystem::remove_all(dir);
+    for (const std::string& out : {off, on}) {
+        EXPECT_EQ(out.find("unknown function"), std::string::npos) << out;
+        EXPECT_EQ(out.find("not available"), std::string::npos) << out;
+        EXPECT_NE(out.find("done"), std::string::npos) << out;
+    }
+    EXPECT_NE(off.find("Light position <"), std::string::npos) << off;
+    EXPECT_NE(off.find("Surfaces are not painted."), std::string::npos) << off;
+    EXPECT_NE(on.find("Eye point <"), std::string::npos) << on;  // the pick hands back to the command line
+}
+
 }  // namespace
