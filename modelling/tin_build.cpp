@@ -202,14 +202,7 @@ bool SweepBuilder::Pack(uint32_t inserted, TinArrays& out) const {
     size_t total = 0;
     for (uint32_t i = 0; i <= inserted; ++i) total += Length(i);
     const size_t capacity = total > 3 * static_cast<size_t>(n_) ? total : 3 * static_cast<size_t>(n_);
-    out.runEnds = static_cast<uint32_t*>(std::calloc(n_, sizeof(uint32_t)));
-    out.neighbours = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
-    if (!out.runEnds || !out.neighbours) {
-        std::free(out.runEnds);
-        std::free(out.neighbours);
-        out = TinArrays{};
-        return false;
-    }
+    if (!AllocateTinArrays(n_, capacity, out)) return false;
     uint32_t at = 0;
     for (uint32_t i = 0; i < n_; ++i) {
         if (i <= inserted) {
@@ -271,6 +264,16 @@ void MarkTinStatsStale(SurfaceRecord* s) {
 }
 
 }  // namespace
+
+bool AllocateTinArrays(uint32_t n, size_t words, TinArrays& out) {
+    out.runEnds = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+    out.neighbours = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
+    if (out.runEnds && out.neighbours) return true;
+    std::free(out.runEnds);
+    std::free(out.neighbours);
+    out = TinArrays{};
+    return false;
+}
 
 uint32_t SweepFanPoint(const double* p, uint32_t n) {
     const double dx = p[3] - p[0], dy = p[4] - p[1];

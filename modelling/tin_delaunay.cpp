@@ -342,15 +342,7 @@ bool Delaunay::ApplyRectangleRule(bool leanLeft) {
 // -x side, read off the ring of triangles around it. Points from n on (not triangulated)
 // get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
-    const size_t words = 3 * static_cast<size_t>(std::max(n_, total));
-    out.runEnds = static_cast<uint32_t*>(std::calloc(total, sizeof(uint32_t)));
-    out.neighbours = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
-    if (!out.runEnds || !out.neighbours) {
-        std::free(out.runEnds);
-        std::free(out.neighbours);
-        out = TinArrays{};
-        return false;
-    }
+    if (!AllocateTinArrays(total, 3 * static_cast<size_t>(std::max(n_, total)), out)) return false;
     std::vector<uint32_t>& ring = stack_;
     uint32_t at = 0;
     for (uint32_t v = 0; v < n_; ++v) {
