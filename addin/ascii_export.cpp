@@ -7,6 +7,9 @@
 // that is not left out (outside the boundary, or excluded while triwatch is on) as one line
 // of nine numbers, the corners in the order the TIN lists them. The surface's own triangle
 // flags are the same after the list as before.
+//
+// Both write through a temporary file that replaces the target only when it is whole (an
+// append copies the old file in first): a failed write leaves the previous file and says so.
 #include "ormesa/ascii_export.h"
 
 #include <strings.h>
@@ -19,6 +22,7 @@
 
 #include "host/hst.h"
 #include "host/hxpath.h"
+#include "host/safe_save.h"
 #include "ormesa/args.h"
 #include "ormesa/boundary.h"
 #include "ormesa/export.h"
@@ -51,6 +55,8 @@ enum : int {
     MsgAppend = 608,
     MsgTinTitle = 682,
     MsgTrianglesWritten = 683,  // "%ld" triangles, "%s" the file
+    MsgNoTin = 666,
+    MsgNotWritten = 1771,       // "%s" the file
 };
 
 enum : int16_t { KIND_POINTS = 0, KIND_BREAKS = 1, KIND_GRID = 2 };
@@ -123,7 +129,6 @@ void WriteTriangle(std::FILE* file, const SurfaceRecord* s, uint32_t i, uint32_t
 
 // Writes the triangles that are not skipped; a user break ends the walk. The count written.
 uint32_t WriteTriangles(std::FILE* file, const SurfaceRecord* s) {
-    if (!s->Points || !s->TinRunEnds || !s->TinNeighbours || !s->PCount) return 0;
     const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
     uint32_t written = 0, t = 0;
     for (uint32_t i = 0; i < s->PCount; ++i) {
@@ -178,34 +183,41 @@ void ExportSurfaceAscii(int16_t kind, const char* fileName) {
         PrintMsg(message);
         return;
     }
-    const char* mode = "w";
-    if (hxpath::Exists(fileName)) {
-        uint8_t append = 0;
-        if (GetYesNo(GetMsg(MsgAppend), GetMsg(MsgYes), &append) != 0) return;
-        if (append) mode = "a";
-    }
-    std::FILE* file = hxpath::Open(fileName, mode);
-    if (!file) {
-        PrintMsg(MsgCannotOpen, fileName);
+    uint8_t append = 0;
+    if (hxpath::Exists(fileName) && GetYesNo(GetMsg(MsgAppend), GetMsg(MsgYes), &append) != 0)
+        return;
+    hxpath::SafeSave save(fileName);
+    std::FILE* file = save.Open(append);
+    if (!file) {  // when appending, the copy of the old file may be what failed
+        PrintMsg(append ? MsgNotWritten : MsgCannotOpen, fileName);
         return;
     }
     if (kind == KIND_POINTS) WritePoints(file, s);
     else if (kind == KIND_BREAKS) WriteBreaks(file, s);
     else if (kind == KIND_GRID) WriteGrid(file, s);
-    std::fclose(file);
+    if (!save.Close() || !save.Commit()) PrintMsg(MsgNotWritten, fileName);
 }
 
-uint32_t WriteTinTriangles(const char* fileName) {
-    std::FILE* file = hxpath::Open(fileName, "w");
-    if (!file) return 0;
+int64_t WriteTinTriangles(const char* fileName) {
     SurfaceRecord* s = CurrentSurface;
+    if (!s->Points || !s->TinRunEnds || !s->TinNeighbours || !s->PCount) {
+        PrintMsg(MsgNoTin);
+        return -1;
+    }
+    hxpath::SafeSave save(fileName);
+    std::FILE* file = save.Open(false);
+    if (!file) {
+        PrintMsg(MsgNotWritten, fileName);
+        return -1;
+    }
     KeptTriangleFlags kept(s);
     if (ActiveBoundary.BoundaryClip) FlagTrianglesOutsideBoundary();
     TriangleSkipMask = triwatch ? (TRIANGLE_EXCLUDED | TRIANGLE_OUTSIDE) : TRIANGLE_OUTSIDE;
     const uint32_t written = WriteTriangles(file, s);
     if (ActiveBoundary.BoundaryClip) kept.Restore();
-    std::fclose(file);
-    return written;
+    if (save.Close() && save.Commit()) return written;
+    PrintMsg(MsgNotWritten, fileName);
+    return -1;
 }
 
 OM_EXPORT int u_omxport(void) {
@@ -250,7 +262,7 @@ OM_EXPORT int u_omxtin(void) {
     char name[FileNameSize] = "";
     if (GetFileName(name, "DAT", GetMsg(MsgTinTitle), FileFlags) != 0) return RTCAN;
     if (ResolveSurface(nullptr, 1) != 0) return RTCAN;
-    const uint32_t written = WriteTinTriangles(name);
-    PrintMsg(MsgTrianglesWritten, static_cast<long>(written), name);
+    const int64_t written = WriteTinTriangles(name);
+    if (written >= 0) PrintMsg(MsgTrianglesWritten, static_cast<long>(written), name);
     return RTNORM;
 }

@@ -25,6 +25,7 @@
 
 #include "host/hst.h"
 #include "host/hxpath.h"
+#include "host/safe_save.h"
 #include "ormesa/args.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/export.h"
@@ -54,7 +55,6 @@ constexpr size_t LineLength = 199;   // characters of a line taken at a time
 constexpr int HeaderLines = 25;      // the first data line must come within these
 constexpr size_t NameLength = 31;    // characters of a column name
 constexpr uint32_t ModifiedWord = 0x1000u;  // the flag word of every record written
-const char* const TemporarySuffix = ".~tmp";
 
 // The file name of the converter, kept from one command to the next.
 struct AsciiPointFile {
@@ -453,15 +453,13 @@ bool WriteRecords(SurfaceFileSink& sink, const std::vector<SurfaceRecord*>& reco
 // Writes a surface file of the 196-byte layout holding `records` in order (the converter's
 // writer). 0 written; 1 after AlertBox with message 864 (an existing file left as it was).
 int WriteOmbFile(const std::vector<SurfaceRecord*>& records, const std::string& path) {
-    const std::string temporary = path + TemporarySuffix;
+    hxpath::SafeSave save(path);
     SurfaceFileSink sink;
-    sink.file = hxpath::Open(temporary, "wb");
+    sink.file = save.Open(false);
     bool written = false;
     if (sink.file) {
         written = WriteRecords(sink, records);
-        written = std::fclose(sink.file) == 0 && written;
-        written = written && hxpath::Rename(temporary, path) == 0;
-        if (!written) hxpath::Remove(temporary);
+        written = save.Close() && written && save.Commit();
     }
     if (written) return 0;
     AlertBox(GetMsg(MsgCannotWrite), "");

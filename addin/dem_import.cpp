@@ -9,7 +9,9 @@
 //
 // Every profile's rows are checked against the lattice before anything is written, so a
 // file that does not match its own extents (or changes between the passes) cannot place a
-// value outside the arrays.
+// value outside the arrays. The lattice a header announces is checked against what the file
+// holds before anything is allocated: a lattice that the file's elevations could not fill to
+// a quarter is refused (a block turned by 45 degrees fills half of its box).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +61,11 @@ enum : int {
     MsgEndsEarly = 1681,    // "%ld %ld" complete profiles, profiles of the header
     MsgTooLarge = 1682,     // "%lld" nodes
     MsgDamaged = 1683,      // "%ld" profile whose head cannot be read
+    MsgHoldsTooFew = 1770,  // "%lld %lld" nodes announced, elevations held
 };
+
+// The lattice may hold at most this many nodes per elevation of the file.
+constexpr int64_t kNodesPerElevation = 4;
 
 constexpr int FileFlags = 4;
 constexpr int ArgTextSize = 132;
@@ -104,6 +110,7 @@ struct DemImport {
     bool anyProfile = false;
     int64_t cols = 0, rows = 0, total = 0;
     int32_t complete = 0;  // profiles read to their end
+    int64_t held = 0;      // elevations (voids too) the file holds in its profiles
     bool stopped = false;  // user break or a damaged profile head
     long placed = 0;       // elevations placed (the progress count)
     float* values = nullptr;    // grid mode: the node values
@@ -172,9 +179,9 @@ bool FindLattice(DemImport& d) {
             }
             d.xmin = std::fmin(d.xmin, p.x), d.xmax = std::fmax(d.xmax, p.x);
             d.ymin = std::fmin(d.ymin, p.y), d.ymax = std::fmax(d.ymax, top);
-            return false;
+            return true;
         },
-        [](int64_t, int32_t, bool) {}, false);
+        [&](int64_t, int32_t value, bool valid) { d.held += valid || value == kDemVoid; }, true);
     if (d.stopped && !d.anyProfile) return false;
     if (!d.anyProfile) {
         PrintMsg(MsgEndsEarly, 0L, static_cast<long>(d.h.columns));
@@ -186,6 +193,10 @@ bool FindLattice(DemImport& d) {
     d.total = d.rows > kDemMaxNodes / d.cols ? kDemMaxNodes + 1 : d.rows * d.cols;
     if (d.total > kDemMaxNodes) {
         PrintMsg(MsgTooLarge, static_cast<long long>(d.total));
+        return false;
+    }
+    if (d.total / kNodesPerElevation > d.held) {
+        PrintMsg(MsgHoldsTooFew, static_cast<long long>(d.total), static_cast<long long>(d.held));
         return false;
     }
     return true;

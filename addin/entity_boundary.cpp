@@ -152,20 +152,6 @@ void WalkChain(const hst_name set, double sagitta2) {
     EntityMatrix = nullptr;
 }
 
-// Hands the store's one record out as a ring of its own; the store is empty afterwards.
-RingRecord* TakeRing() {
-    RingRecord* ring = static_cast<RingRecord*>(std::malloc(sizeof(RingRecord)));
-    if (!ring) {
-        ReportNoMemory();
-        FreeBreakStore();
-        return nullptr;
-    }
-    *ring = BreakStore.Records[0];
-    BreakStore.Records[0] = RingRecord{0, 0, nullptr};
-    FreeBreakStore();
-    return ring;
-}
-
 // The squared curve error of the commands: SurfaceTolerance, or 1 when that is 0.
 double CommandCurveError() {
     const double e2 = SurfaceTolerance();
@@ -193,6 +179,19 @@ void DrawRingVectors(const RingRecord* ring) {
 }
 
 }  // namespace
+
+RingRecord* TakeRing() {
+    RingRecord* ring = static_cast<RingRecord*>(std::malloc(sizeof(RingRecord)));
+    if (!ring) {
+        ReportNoMemory();
+        FreeBreakStore();
+        return nullptr;
+    }
+    *ring = BreakStore.Records[0];
+    BreakStore.Records[0] = RingRecord{0, 0, nullptr};
+    FreeBreakStore();
+    return ring;
+}
 
 void FreeEndPointTable() {
     std::free(EndPointTable.Records);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int MsgTxpaneMissing = 1162;  // "%s" the file of the text application
+constexpr double kDegreesToRadians = 0.017453292519943295;
 
 // A host variable's text into `out` (of `size` bytes); false when it cannot be read.
 bool GetTextVar(const char* name, char* out, size_t size) {
@@ -112,8 +113,34 @@ hst_resbuf* InvokeTxpane(int code, const char* justify, const double* first,
     return nullptr;
 }
 
+void DrawColorSwatch(int color, const char* justify, int x, int y, int16_t height, double angle,
+                     const char* text) {
+    const double at[3] = {static_cast<double>(x), static_cast<double>(y), 0};
+    hst_resbuf* strokes = InvokeTxpane(-3, justify, at, nullptr, height, angle, text);
+    const hst_resbuf* from = nullptr;
+    for (const hst_resbuf* n = strokes; n; n = n->rbnext) {
+        if (n->restype != RT3DPOINT) continue;
+        if (!from) {
+            from = n;
+            continue;
+        }
+        const double* a = from->resval.rpoint;
+        const double* b = n->resval.rpoint;
+        Dlg_ImageVector(static_cast<int>(std::lround(a[0])), static_cast<int>(std::lround(2.0 * y - a[1])),
+                        static_cast<int>(std::lround(b[0])), static_cast<int>(std::lround(2.0 * y - b[1])), color);
+        from = nullptr;
+    }
+    hst_relrb(strokes);
+}
+
 void om_text(const char* text, const char* style, double* point, double height,
              double rotation, const char* hjust, const char* vjust) {
+    point[2] = 0;
+    MakeTextAt(text, style, point, height, rotation, hjust, vjust);
+}
+
+void MakeTextAt(const char* text, const char* style, const double* point, double height,
+                double rotation, const char* hjust, const char* vjust) {
     if (height == 0) {
         hst_resbuf size{};
         if (hst_getvar("TEXTSIZE", &size) != RTNORM) {
@@ -131,14 +158,14 @@ void om_text(const char* text, const char* style, double* point, double height,
         style = styleName;
     }
     if (!GetTextVar("CLAYER", layer, sizeof layer)) std::strcpy(layer, "0");
-    point[2] = 0;
+    const double angle = rotation * kDegreesToRadians;  // the drawing keeps angles in radians
     int h = JustifyCode(hjust, "?CRAMF");
     int v = JustifyCode(vjust, "BOMT");
     hst_resbuf* list =
         v ? hst_buildlist(RTDXF0, "TEXT", 1, text, 7, style, 8, layer, 10, point, 40, height, 50,
-                          rotation, 72, h, 11, point, 73, v, 0)
+                          angle, 72, h, 11, point, 73, v, 0)
           : hst_buildlist(RTDXF0, "TEXT", 1, text, 7, style, 8, layer, 10, point, 40, height, 50,
-                          rotation, 72, h, 0);
+                          angle, 72, h, 0);
     if (!list) {
         hst_alert("Error creating text resbuf in om_text.");
         return;

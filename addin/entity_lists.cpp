@@ -56,17 +56,18 @@ void PointOnCircle(const double* c, double r, double angle, double* out) {
     out[2] = c[2];
 }
 
-VertexWalk::VertexWalk(const hst_name header) : at_{header[0], header[1]} {}
+VertexWalk::VertexWalk(const hst_name header, bool followImport)
+    : at_{header[0], header[1]}, followImport_(followImport) {}
 
 VertexWalk::~VertexWalk() {
     if (list_) hst_relrb(list_);
 }
 
-const hst_resbuf* VertexWalk::Next() {
+hst_resbuf* VertexWalk::Next() {
     if (list_) hst_relrb(list_);
     list_ = nullptr;
     hst_name next = {0, 0};
-    if (done_ || !ImportGoOn || hst_entnext(at_, next) != RTNORM) return nullptr;
+    if (done_ || (followImport_ && !ImportGoOn) || hst_entnext(at_, next) != RTNORM) return nullptr;
     list_ = hst_entget(next);
     if (!list_ || std::strcmp(TextGroup(list_, 0), "VERTEX") != 0) {
         done_ = true;

@@ -3,7 +3,9 @@
 // Every value goes to the file through Le3dsBytes in little-endian order, field by field,
 // whatever the machine's own order. The writer's state is the one Writer3ds record: the
 // open file, the stack of open chunks, the levels of the main and editor chunks, the object
-// names written so far and the one-time markers; Write3dsClose resets it.
+// names written so far and the one-time markers; Write3dsClose resets it. The file is written
+// as a temporary file beside the target and takes the target's place only when every write
+// and the close succeeded; a failed export leaves the previous file.
 #include "ormesa/export_3ds.h"
 
 #include <strings.h>
@@ -12,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/hst.h"
 #include "host/hxpath.h"
+#include "host/safe_save.h"
 #include "ormesa/filename.h"
 #include "ormesa/grid.h"
 #include "ormesa/messages.h"
@@ -43,6 +47,7 @@ enum : int {
     MsgWritten = 719,
     MsgTooLarge = 720,
     MsgUnnamedObject = 721,
+    MsgNotWritten = 1771,  // "%s" the file
 };
 
 // Chunk ids of the format as this program writes them.
@@ -76,6 +81,7 @@ constexpr int FileFlags = 5;
 
 // The writer's one state record.
 struct Writer3dsState {
+    std::unique_ptr<hxpath::SafeSave> save;  // the file being written, until it is whole
     std::FILE* file = nullptr;
     long ChunkStack[kChunkStackSize] = {};
     int depth = 0;
@@ -267,18 +273,19 @@ int WriteColorChunkId(uint16_t id, uint8_t r, uint8_t g, uint8_t b) {
 int Write3dsOpen(const char* name) {
     if (!name || Writer3ds.file) return kErr3dsFile;
     ResetWriter();
-    Writer3ds.file = hxpath::Open(WithExtension(name, ".3ds"), "w+b");
-    if (!Writer3ds.file) return kErr3dsFile;
+    Writer3ds.save = std::make_unique<hxpath::SafeSave>(WithExtension(name, ".3ds"));
+    Writer3ds.file = Writer3ds.save->Open(false);
+    if (!Writer3ds.file) {
+        ResetWriter();
+        return kErr3dsFile;
+    }
     Writer3ds.mainLevel = Writer3ds.depth;
     int code = OpenChunk(CHUNK_MAIN);
     if (!code) code = WriteU32Chunk(CHUNK_VERSION, kFileVersion);
     if (!code) Writer3ds.editorLevel = Writer3ds.depth;
     if (!code) code = OpenChunk(CHUNK_EDITOR);
     if (!code) code = WriteU32Chunk(CHUNK_MESH_VERSION, kMeshVersion);
-    if (code) {
-        std::fclose(Writer3ds.file);
-        ResetWriter();
-    }
+    if (code) ResetWriter();
     return code;
 }
 
@@ -376,7 +383,9 @@ int Write3dsClose() {
     int code = 0;
     if (Writer3ds.editorLevel >= 0) code = ChunkEndTo(Writer3ds.editorLevel);
     if (!code && Writer3ds.mainLevel >= 0) code = ChunkEndTo(Writer3ds.mainLevel);
-    if (std::fclose(Writer3ds.file) != 0 && !code) code = kErr3dsFile;
+    Writer3ds.file = nullptr;
+    if (!Writer3ds.save->Close() && !code) code = kErr3dsFile;
+    if (!code && !Writer3ds.save->Commit()) code = kErr3dsFile;
     ResetWriter();
     return code;
 }
@@ -409,16 +418,20 @@ int Export3ds(int source, const char* fileName) {
     }
     if (code) {
         FreeMesh3ds(mesh);
-        Write3dsClose();
+        ResetWriter();  // the unfinished file is dropped
         ReportNoMemory();
         return code;
     }
     SetMeshLocalAxes(mesh);
     SetMeshSmoothing(mesh, 1);
-    Write3dsMesh(mesh);
-    Write3dsClose();
-    PrintMsg(MsgWritten);
+    code = Write3dsMesh(mesh);
     FreeMesh3ds(mesh);
+    if (const int closed = Write3dsClose(); !code) code = closed;
+    if (code) {
+        PrintMsg(MsgNotWritten, WithExtension(fileName, ".3ds").c_str());
+        return code;
+    }
+    PrintMsg(MsgWritten);
     return 0;
 }
 

@@ -12,10 +12,14 @@
 
 #include "host/hst.h"
 #include "host/winui.h"
+#include "ormesa/alignment.h"
+#include "ormesa/boundary.h"
+#include "ormesa/build_surface.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/messages.h"
 #include "ormesa/sections.h"
+#include "ormesa/slope_settings.h"
 #include "ormesa/surface.h"
 
 namespace {
@@ -100,6 +104,9 @@ int StartUp() {
     ResetDialogState();
     WorkingSurface = SurfaceRecord{};
     CurrentSurface = &WorkingSurface;
+    // The message file is loaded before the commands are registered, on purpose: a start-up that
+    // fails for want of its messages then leaves no command behind that the host could call into
+    // an add-on that is not there.
     if (!LoadMessages()) {
         MessageBoxA(nullptr, "Error: Unable to locate message file.", nullptr, MB_ICONERROR);
         return 0;
@@ -116,6 +123,10 @@ void ShutDown() {
     if (CountModifiedSurfaces() != 0 && UserWantsManager()) ManageSurfaces();
     FreeMessages();
     FreeAllSurfaces();
+    ResetBuildSurface();
+    ClearAlignment();
+    ResetSlopeTools();
+    ResetActiveBoundary();
     UnloadDialogFiles();
     DialogsOn = 0;
     CurrentSurface = &WorkingSurface;
@@ -142,6 +153,9 @@ OM_EXPORT int hst_app_exit(void) {
 
 OM_EXPORT int om_shut_down(void) {
     ShutDownOnce();
+    // The host's EXIT is sent by the same rule that replaced it at start-up (unless kvcad holds
+    // the short 1), not only when kvcad is missing: a kvcad that exists with another value has the
+    // host's EXIT removed, and the user would otherwise be left with no way to leave the host.
     if (!HostKeepsExit()) hst_command(RTSTR, ".exit", 0);
     return RTNORM;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/hxpath.h"
+#include "host/safe_save.h"
 #include "ormesa/filename.h"
 #include "ormesa/messages.h"
 #include "ormesa/numbers.h"
@@ -32,7 +32,6 @@ enum : int {
 
 constexpr uint32_t ClearedOnWrite = SURF_MODIFIED | SURF_WRITE_MARK;
 constexpr size_t ChunkBytes = 1 << 16;
-const char* const TemporarySuffix = ".~tmp";
 
 // The output file: every write checked, the position counted.
 struct OmbSink {
@@ -198,18 +197,16 @@ int SaveOmbFileInOrder(const char* name, const char* path, int markedOnly, bool 
         PrintMsg(MsgNoFileName);
         return -1;
     }
-    const std::string temporary = std::string(path) + TemporarySuffix;
+    hxpath::SafeSave save(path);
     OmbSink sink;
     sink.swapped = bigEndian;
-    sink.file = hxpath::Open(temporary, "wb");
+    sink.file = save.Open(false);
     if (!sink.file) {
         PrintMsg(MsgCannotCreate);
         return -1;
     }
     const bool written = WriteFile(sink, records);
-    const bool closed = std::fclose(sink.file) == 0;
-    if (!written || !closed || hxpath::Rename(temporary, path) != 0) {
-        hxpath::Remove(temporary);
+    if (!save.Close() || !written || !save.Commit()) {
         PrintMsg(MsgWriteFailed, path);
         return -1;
     }

@@ -89,7 +89,6 @@ void LoadNamedRecord(std::FILE* file, const char* name) {
             std::free(r);
             return;
         }
-        r->PointCount = r->PCount;
         r->Next = nullptr;
         StoreSurface(r, true);
         return;

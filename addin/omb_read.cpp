@@ -6,7 +6,9 @@
 // read; every count is turned into a byte size in 64 bits and checked against the file before
 // anything is allocated; PCount may not exceed PointCount; the grid's cell counts may not be
 // negative; the TIN's run ends must rise; every neighbour, breakline vertex and breakline
-// start must name a point or vertex that exists; triangle flags must cover the TIN.
+// start must name a point or vertex that exists; triangle flags must cover the TIN. The
+// per-point arrays are read for PCount points, so every record read, a sub-record as much as
+// a top-level one, leaves with PointCount := PCount (a writer then never reads past them).
 // Sub-records are read one level deep only (offsets of sub-records inside a sub-record count
 // as absent), so no offset can make the reader recurse. A damaged file is reported and
 // ReadOmbFile then changes nothing.
@@ -291,6 +293,7 @@ Outcome ReadRecord(OmbSource& src, SurfaceRecord& r, uint64_t at, int prompt, in
         FreeSurfaceData(&r);
         return outcome;
     }
+    r.PointCount = r.PCount;
     UpdateSurfaceExtents(&r);
     return Outcome::Read;
 }
@@ -388,7 +391,6 @@ int StoreOmbRecords(std::FILE* file, const OmbHeader& header, int promptRename, 
     }
     if (named) *named = 0;
     for (SurfaceRecord* r : read) {
-        r->PointCount = r->PCount;
         r->Next = nullptr;
         if (named && r->Name) ++*named;
         StoreSurface(r, byteOrder);

@@ -205,9 +205,8 @@ void GridStatsPass() {
             const double p00[3] = {xs[i], ys[j], z00}, p10[3] = {xs[i + 1], ys[j], z10};
             const double p01[3] = {xs[i], ys[j + 1], z01}, p11[3] = {xs[i + 1], ys[j + 1], z11};
             sums.surface += SurfaceArea(p00, p01, p11) + SurfaceArea(p00, p10, p11);
-            const double q0[3] = {0, 0, z00}, q1[3] = {cx, 0, z10}, q2[3] = {cx, cy, z11}, q3[3] = {0, cy, z01};
             double cut = 0, fill = 0;
-            QuadCutFill(q0, q1, q2, q3, &cut, &fill);
+            CellCutFill(z00, z10, z11, z01, cx, cy, &cut, &fill);
             sums.AddVolume(cut, fill);
             const double h = std::hypot((z00 + z01 - z10 - z11) * cy, (z00 + z10 - z01 - z11) * cx);
             if (!(h == 0 && normalHeight == 0)) sums.AddSlope(std::atan2(h, normalHeight));

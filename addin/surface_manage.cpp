@@ -56,10 +56,10 @@ enum : uint8_t {
     OP_SAVE = 114, OP_RENAME = 115, OP_DESC = 116, OP_LAYER = 117,
 };
 
-// Parts of "CLear" (the surface manager's clear uses the same bits).
+// Parts of "CLear" (the surface manager's clear uses the same bits, and triangle flags).
 enum : uint32_t {
     PART_POINTS = 1, PART_TIN = 2, PART_DERIV = 4, PART_GRID = 8, PART_TGRD = 16, PART_TEXTS = 32,
-    PART_ALL = 63,
+    PART_ALL = 63, PART_OWN = 64,
 };
 constexpr uint32_t kGridMethodBits = SURF_GRID_TIN | SURF_GRID_KRIGING | SURF_GRID_TREND | SURF_GRID_NO_TIN;
 
@@ -75,17 +75,6 @@ void ForgetRecord(const SurfaceRecord* record) {
     if (CurrentSurface == record) ResolveSurface(".", 0);
 }
 
-// Frees the record's data; a named record is also unlinked and discarded.
-void RemoveSurface(SurfaceRecord* record) {
-    FreeSurfaceData(record);
-    if (record == &WorkingSurface) {
-        ReleaseMinNeighbourTable();
-        return;
-    }
-    UnlinkSurface(record);
-    ForgetRecord(record);
-    std::free(record);
-}
 
 // The reply of a text prompt into `out`; false when the reply is not a normal one.
 bool AskText(int allowBlanks, const std::string& prompt, char* out) {
@@ -115,38 +104,10 @@ bool TargetName(const char* text, const SurfaceRecord* source, char* name) {
 void ReplaceNamed(SurfaceRecord* record) {
     SurfaceRecord* old = FindSurfaceNode(record->Name);
     const bool wasCurrent = old && old == CurrentSurface;
-    if (old) RemoveSurface(old);
+    if (old) DeleteSurface(old);
     record->Flags |= SURF_MODIFIED;
     InsertSurface(record, false);
     if (wasCurrent) ResolveSurface(record->Name, 0);
-}
-
-// A deep copy of `source` under the checked `name`, put into the list. False when no memory.
-bool CopyToName(const SurfaceRecord* source, const char* name) {
-    SurfaceRecord* copy = NewSurfaceRecord();
-    if (!copy || !CopySurface(copy, source, name)) {
-        std::free(copy);
-        ReportNoMemory();
-        return false;
-    }
-    ReplaceNamed(copy);
-    return true;
-}
-
-// A deep copy of `source` without a name becomes the working surface's data.
-bool CopyToWorking(const SurfaceRecord* source) {
-    if (source == &WorkingSurface) return true;
-    SurfaceRecord copy{};
-    if (!CopySurface(&copy, source, nullptr)) {
-        ReportNoMemory();
-        return false;
-    }
-    SurfaceRecord* next = WorkingSurface.Next;
-    FreeSurfaceData(&WorkingSurface);
-    WorkingSurface = copy;
-    WorkingSurface.Next = next;
-    ReleaseMinNeighbourTable();
-    return true;
 }
 
 // The target of "COPy" and "MOve": given, or asked for. False when the operation ends;
@@ -173,8 +134,8 @@ bool CopyTarget(const SurfaceRecord* a, const char* given, char* name) {
 void CopyOrMove(SurfaceRecord* a, const char* given, bool move) {
     char name[TextSize];
     if (!CopyTarget(a, given, name)) return;
-    if (!(name[0] ? CopyToName(a, name) : CopyToWorking(a))) return;
-    if (move) RemoveSurface(a);
+    if (!(name[0] ? CopySurfaceToName(a, name) : CopySurfaceToWorking(a))) return;
+    if (move) DeleteSurface(a);
 }
 
 void SaveWorking(const char* target) {
@@ -183,7 +144,7 @@ void SaveWorking(const char* target) {
         PrintMsg(MsgSameSurface);
         return;
     }
-    if (NewName(target, name)) CopyToName(&WorkingSurface, name);
+    if (NewName(target, name)) CopySurfaceToName(&WorkingSurface, name);
 }
 
 // "REName": typed with `surfsort` off, A keeps its place; otherwise it moves to its sorted
@@ -201,7 +162,7 @@ void Rename(SurfaceRecord* a, const char* given) {
     char* copy = nullptr;
     if (SetStringField(&copy, name) != 0) return;
     SurfaceRecord* old = FindSurfaceNode(name);
-    if (old && old != a) RemoveSurface(old);
+    if (old && old != a) DeleteSurface(old);
     const bool inPlace = !given && !surfsort;
     if (!inPlace) UnlinkSurface(a);
     std::free(a->Name);
@@ -233,6 +194,11 @@ void ClearGrid(SurfaceRecord* s) {
 
 void ClearDerivs(SurfaceRecord* s) { FreeField(&s->Deriv); }
 
+void ClearOwn(SurfaceRecord* s) {
+    FreeField(&s->Own);
+    s->Flags = (s->Flags & ~SURF_HAS_OWN) | SURF_MODIFIED;
+}
+
 void ClearTin(SurfaceRecord* s) {
     FreeField(&s->TinRunEnds);
     FreeField(&s->TinNeighbours);
@@ -257,8 +223,9 @@ struct ClearStep {
     void (*clear)(SurfaceRecord*);
 };
 // In the order of freeing.
-const ClearStep kClearSteps[] = {{PART_TEXTS, ClearTexts}, {PART_TGRD, ClearTgrd}, {PART_GRID, ClearGrid},
-                                 {PART_DERIV, ClearDerivs}, {PART_TIN, ClearTin},   {PART_POINTS, ClearPoints}};
+const ClearStep kClearSteps[] = {{PART_OWN, ClearOwn},       {PART_TEXTS, ClearTexts}, {PART_TGRD, ClearTgrd},
+                                 {PART_GRID, ClearGrid},     {PART_DERIV, ClearDerivs}, {PART_TIN, ClearTin},
+                                 {PART_POINTS, ClearPoints}};
 
 struct PartLetter {
     char letter;
@@ -307,11 +274,8 @@ bool ClearLetters(const SurfaceRecord* s, const char* given, char* letters) {
 void ClearParts(SurfaceRecord* s, const char* given) {
     char letters[TextSize];
     if (!ClearLetters(s, given, letters)) return;
-    const uint32_t parts = PartsOf(letters);
-    for (const ClearStep& step : kClearSteps)
-        if (parts & step.part) step.clear(s);
-    ReleaseMinNeighbourTable();
-    if (s != &WorkingSurface && !s->Points && !s->TinRunEnds && !s->Grid && !s->Tgrd) RemoveSurface(s);
+    ClearPartsOfSurface(s, PartsOf(letters));
+    if (s != &WorkingSurface && !s->Points && !s->TinRunEnds && !s->Grid && !s->Tgrd) DeleteSurface(s);
 }
 
 // ---- description and layer ------------------------------------------------------------
@@ -335,6 +299,49 @@ void RegridCurrent() {
 }
 
 }  // namespace
+
+void DeleteSurface(SurfaceRecord* record) {
+    FreeSurfaceData(record);
+    if (record == &WorkingSurface) {
+        ReleaseMinNeighbourTable();
+        return;
+    }
+    UnlinkSurface(record);
+    ForgetRecord(record);
+    std::free(record);
+}
+
+bool CopySurfaceToName(const SurfaceRecord* source, const char* name) {
+    SurfaceRecord* copy = NewSurfaceRecord();
+    if (!copy || !CopySurface(copy, source, name)) {
+        std::free(copy);
+        ReportNoMemory();
+        return false;
+    }
+    ReplaceNamed(copy);
+    return true;
+}
+
+bool CopySurfaceToWorking(const SurfaceRecord* source) {
+    if (source == &WorkingSurface) return true;
+    SurfaceRecord copy{};
+    if (!CopySurface(&copy, source, nullptr)) {
+        ReportNoMemory();
+        return false;
+    }
+    SurfaceRecord* next = WorkingSurface.Next;
+    FreeSurfaceData(&WorkingSurface);
+    WorkingSurface = copy;
+    WorkingSurface.Next = next;
+    ReleaseMinNeighbourTable();
+    return true;
+}
+
+void ClearPartsOfSurface(SurfaceRecord* s, uint32_t parts) {
+    for (const ClearStep& step : kClearSteps)
+        if (parts & step.part) step.clear(s);
+    ReleaseMinNeighbourTable();
+}
 
 void SetSurfaceDescription(SurfaceRecord* s, const char* text) {
     char reply[TextSize];
@@ -382,9 +389,9 @@ void RunManagementOp(int op, const char* first, const char* second) {
     SurfaceRecord* a = FindSurface(name);
     if (!a) return PrintMsg(MsgNoSuchSurface);
     switch (op) {
-    case OP_DELETE: RemoveSurface(a); return;
+    case OP_DELETE: DeleteSurface(a); return;
     case OP_CLEAR: ClearParts(a, second); return;
-    case OP_LOAD: CopyToWorking(a); return;
+    case OP_LOAD: CopySurfaceToWorking(a); return;
     case OP_COPY: CopyOrMove(a, second, false); return;
     case OP_MOVE: CopyOrMove(a, second, true); return;
     case OP_RENAME: Rename(a, second); return;

@@ -48,17 +48,23 @@ double SideOf(const double* a, double dx, double dy, const double* q) {
 
 }  // namespace
 
+bool TinOutlinePoints(const SurfaceRecord* s, std::vector<uint32_t>& outline) {
+    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
+    std::vector<uint32_t> right;
+    // Down the left side, then up the right side: counter-clockwise.
+    if (!WalkSide(tin, true, outline) || !WalkSide(tin, false, right) ||
+        outline.size() + right.size() - 2 > static_cast<size_t>(s->PCount) + 2) {
+        OutlineAlert(s);
+        return false;
+    }
+    outline.insert(outline.end(), right.rbegin() + 1, right.rend() - 1);
+    return true;
+}
+
 int SurfaceOutline(const SurfaceRecord* s, BoundaryPolygonRecord* out) {
     if (!s->Points || !s->TinRunEnds || !s->TinNeighbours || s->PCount < 3) return 1;
-    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
-    std::vector<uint32_t> left, right;
-    // Down the left side, then up the right side: counter-clockwise.
-    if (!WalkSide(tin, true, left) || !WalkSide(tin, false, right) ||
-        left.size() + right.size() - 2 > static_cast<size_t>(s->PCount) + 2) {
-        OutlineAlert(s);
-        return 1;
-    }
-    left.insert(left.end(), right.rbegin() + 1, right.rend() - 1);
+    std::vector<uint32_t> left;
+    if (!TinOutlinePoints(s, left)) return 1;
     const size_t count = left.size();
     double* v = static_cast<double*>(std::malloc(count * 3 * sizeof(double)));
     if (!v) {

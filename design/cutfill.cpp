@@ -177,3 +177,9 @@ double QuadCutFill(const double* p0, const double* p1, const double* p2, const d
     *fill += f2;
     return *cut + *fill;
 }
+
+double CellCutFill(double z00, double z10, double z11, double z01, double dx, double dy,
+                   double* cut, double* fill) {
+    const double q0[3] = {0, 0, z00}, q1[3] = {dx, 0, z10}, q2[3] = {dx, dy, z11}, q3[3] = {0, dy, z01};
+    return QuadCutFill(q0, q1, q2, q3, cut, fill);
+}

@@ -46,11 +46,13 @@ std::string MaxPrecText(double value) {
     return text;
 }
 
-// The volume factor line (message 1219 with the unit, else 1264).
-void FactorLine(char* line, double factor, const char* unit) {
+// A factor line (message 1219 with the unit, else 1264).
+std::string FactorText(double factor, const char* unit) {
     const std::string text = MaxPrecText(factor);
-    TextLine(line, *unit ? FormatMsg(1219, text, unit) : FormatMsg(1264, text));
+    return *unit ? FormatMsg(1219, text, unit) : FormatMsg(1264, text);
 }
+
+void FactorLine(char* line, double factor, const char* unit) { TextLine(line, FactorText(factor, unit)); }
 
 // The volume unit text (message 1558 or 1220), empty without a unit.
 std::string UnitText() {
@@ -64,6 +66,8 @@ void VolumeText(double value, char* buffer, size_t size) {
     if (!buffer) return;
     RealToLuprecText(buffer, size, value * volconv);
 }
+
+std::string VolumeFactorText() { return FactorText(volconv, volunit); }
 
 void ClearReportLine(char* line) {
     std::memset(line, ' ', ReportLineColumns);

@@ -96,12 +96,21 @@ bool CopyTopIntoWorking(SurfaceRecord* top, const SurfaceRecord& view) {
     return copied != 0;
 }
 
-// Builds the difference into the working surface; the description text, or false.
+// Whether the surface arithmetic has anything to work on in the view: without points, grid
+// or tgrd it would leave the working surface as it was.
+bool HasOperand(const SurfaceRecord& view) {
+    return (view.Points && view.PCount) || view.Grid || view.Tgrd;
+}
+
+// Builds the difference into the working surface; the description text, or false (also
+// when the top view holds nothing to subtract from, so that the former contents of "." are
+// never taken for the difference).
 bool BuildDifference(const VolumeSettingsRecord& v, const SurfaceRecord& topView,
                      SurfaceRecord* bottomView, std::string& desc) {
     const std::string method = GetMsg(kMethodText[v.method & 3]);
     const std::string topName = ShortName(v.top);
     SurfaceRecord topCopy = topView;
+    if ((v.mode == 1 || v.mode == 2) && !HasOperand(topView)) return false;
     switch (v.mode) {
     case 0:
         if (!CopyTopIntoWorking(v.top, topView)) return false;

@@ -155,7 +155,8 @@ void AddEdgeMeeting(CrossingList& list, const double* start, const double* end, 
     if (!IntersectSegments2D(-start[1], -start[0], dx, dy, dx * dx + dy * dy, P, &zB, Q, start, end, a, b, 0,
                              &code))
         return;
-    if (code >= 9 && code <= 11) {
+    if (code >= 7 && code <= 11) {
+        // A crossing, or a TIN vertex lying inside the segment, which keeps its own z.
         list.Add(P[0], P[1], zB);
     } else if (code == 5 || code == 6) {
         for (const double* p : {static_cast<const double*>(P), static_cast<const double*>(Q)})
@@ -184,6 +185,12 @@ void CollectCrossings(CrossingList& list, const double* start, const double* end
     if (list.count < 2) return;
     const bool ascending = end[1] > start[1] || (end[1] == start[1] && end[0] > start[0]);
     MergeSort(list.points, list.count, 3 * sizeof(double), ascending ? ComparePointsYX : ComparePointsYXDesc);
+    // A vertex on the segment is met by each of its edges: keep it once.
+    size_t kept = 1;
+    for (size_t k = 1; k < list.count; ++k)
+        if (!SameXY(list.points + 3 * k, list.points + 3 * (kept - 1)))
+            std::memmove(list.points + 3 * kept++, list.points + 3 * k, 3 * sizeof(double));
+    list.count = kept;
 }
 
 }  // namespace
@@ -223,6 +230,10 @@ int ComputeDrapeStep() {
             cells = cellmax;
         automatic = 0.5 * std::sqrt(width * height / cells);
     }
+    return SetDrapeStep(automatic);
+}
+
+int SetDrapeStep(double automatic) {
     DrapeStep = automatic;
     if (drstep == 0.0) return 0;
     if (!(0.1 * automatic <= drstep)) {

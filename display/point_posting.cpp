@@ -1,6 +1,7 @@
 // Point posting: each point's elevation, formatted in the drawing's units and precision,
-// written beside the point by the placement table below, as TEXT entities (om_text) or as
-// temporary vectors of the text application (InvokeTxpane).
+// written beside the point by the placement table below, as TEXT entities (MakeTextAt) or as
+// temporary vectors of the text application (InvokeTxpane); the texts lie at the height of the
+// point (lifted by the z of the free offset).
 #include "ormesa/point_posting.h"
 
 #include <cmath>
@@ -82,10 +83,10 @@ void PostSplitText(char* text, const double* p, double* t, double theta) {
     char* dot = std::strchr(text, '.');
     if (dot) *dot = '\0';
     const double h = Posting.PostHeight;
-    om_text(text, nullptr, t, h, Posting.PostRotation, "R", "O");
+    MakeTextAt(text, nullptr, t, h, Posting.PostRotation, "R", "O");
     if (!dot) return;
     double second[3] = {p[0] + 0.5 * h * std::sin(theta), p[1] - 0.5 * h * std::cos(theta), t[2]};
-    om_text(dot + 1, nullptr, second, h, Posting.PostRotation, "L", "O");
+    MakeTextAt(dot + 1, nullptr, second, h, Posting.PostRotation, "L", "O");
 }
 
 void PostPoint(const double* p, double theta) {
@@ -102,7 +103,7 @@ void PostPoint(const double* p, double theta) {
         if (Posting.PostJustification == POST_CENTRE_MIDDLE)
             PostSplitText(text, p, t, theta);
         else
-            om_text(text, nullptr, t, Posting.PostHeight, Posting.PostRotation, entityJustify, "O");
+            MakeTextAt(text, nullptr, t, Posting.PostHeight, Posting.PostRotation, entityJustify, "O");
     } else if (DrawMode == DRAW_VECTORS) {
         InvokeTxpane(std::abs(showcolor), vectorJustify, t, nullptr, Posting.PostHeight, Posting.PostRotation, text);
     }

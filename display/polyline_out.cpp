@@ -31,10 +31,19 @@ int16_t CurrentColor() {
     return value.resval.rint;
 }
 
+// Writes one part of the POLYLINE being made; a part the host refuses abandons the whole
+// polyline, and the rest of this piece is then passed over.
 void MakeList(hst_resbuf* list) {
-    if (!list) return;
-    hst_entmake(list);
+    if (S().abandoned) {
+        hst_relrb(list);
+        return;
+    }
+    const bool made = list && hst_entmake(list) == RTNORM;
     hst_relrb(list);
+    if (made) return;
+    hst_entmake(nullptr);
+    S().abandoned = true;
+    ++S().RefusedPolylines;
 }
 
 void MakeHeader() {
@@ -48,6 +57,7 @@ void UnclippedBegin(bool closed) {
     S().closeVectors = closed;
     S().closedEntity = closed;
     S().headerMade = false;
+    S().abandoned = false;
 }
 
 void UnclippedAdd(const double* p) {
@@ -73,6 +83,7 @@ void UnclippedEnd() {
         }
     } else if (DrawMode == DRAW_ENTITIES && S().headerMade) {
         MakeList(hst_buildlist(RTDXF0, "SEQEND", 0));
+        if (!S().abandoned) ++S().WrittenPolylines;
         S().headerMade = false;
     }
 }

@@ -319,6 +319,17 @@ int ReadDefinitions(DwgDrawing* d) {
   return 0;
 }
 
+// The section of `length` bytes at `start` (in 64 bits: both come from the file) into
+// *first / *end; false when it starts before the file or ends after it (or beyond 32-bit
+// addresses). A negative length leaves an empty section.
+bool PlaceSection(int64_t start, int64_t length, long fileSize, int32_t* first, int32_t* end) {
+  const int64_t last = start + (length > 0 ? length : 0);
+  if (start < 0 || last > fileSize || last > INT32_MAX) return false;
+  *first = static_cast<int32_t>(start);
+  *end = static_cast<int32_t>(last);
+  return true;
+}
+
 // Reads an R10/R12 file after its signature; an open status.
 int ReadR12(DwgDrawing* d) {
   unsigned char start[4];
@@ -331,16 +342,18 @@ int ReadR12(DwgDrawing* d) {
       std::fread(d->header.data, 1, static_cast<size_t>(length), d->file) != static_cast<size_t>(length))
     return kReadFailed;
   const unsigned char* h = d->header.data;
-  d->entitiesStart = dwg_rd32(h + 20);
-  d->entitiesEnd = dwg_rd32(h + 24);
-  d->blocksStart = dwg_rd32(h + 28);
-  d->blocksEnd = d->blocksStart + (dwg_rd32(h + 32) & 0x1FFFFFFF);
-  d->extrasStart = dwg_rd32(h + 36);
-  d->extrasEnd = d->extrasStart + (dwg_rd32(h + 40) & 0x1FFFFFFF);
-  if (d->blocksEnd <= d->blocksStart && dwg_rd32(h + 44 + 2) > 0 && d->extrasStart > 0)
-    d->blocksEnd = d->extrasStart - 32;
   long fileSize = FileSize(d->file);
   if (fileSize < 0) return kReadFailed;
+  const int64_t entitiesEnd = dwg_rd32(h + 24);
+  if (!PlaceSection(dwg_rd32(h + 20), entitiesEnd - dwg_rd32(h + 20), fileSize, &d->entitiesStart,
+                    &d->entitiesEnd) ||
+      !PlaceSection(dwg_rd32(h + 28), dwg_rd32(h + 32) & 0x1FFFFFFF, fileSize, &d->blocksStart,
+                    &d->blocksEnd) ||
+      !PlaceSection(dwg_rd32(h + 36), dwg_rd32(h + 40) & 0x1FFFFFFF, fileSize, &d->extrasStart,
+                    &d->extrasEnd))
+    return kBadFile;
+  if (d->blocksEnd <= d->blocksStart && dwg_rd32(h + 44 + 2) > 0 && d->extrasStart > 0)
+    d->blocksEnd = d->extrasStart - 32;
   int tables = d->version == DWG_V_R10 ? 8 : DWG_TBL_COUNT;
   for (int t = 0; t < tables; ++t) {
     int st = ReadTable(d, t, fileSize);

@@ -87,19 +87,20 @@ int dwg_nextrec(int32_t* position, DwgDrawing* d) {
   int st;
   const unsigned char* rec = dwg_fetch(d, *position, 8, &st);
   if (!rec) return st;
-  int32_t next;
+  int64_t next;  // in 64 bits: both terms come from the file
   if (rec[0] != DWG_T_PATCH) {
     uint16_t length = dwg_rdu16(rec + 2);
     if (length < 8) return DWG_REC_NO_PROGRESS;
-    next = *position + length;
+    next = int64_t{*position} + length;
   } else {
     uint32_t value = static_cast<uint32_t>(dwg_rd32(rec + 4));
-    next = (value >> 29) == 4 ? d->extrasStart + static_cast<int32_t>(value & 0x1FFFFFFF)
+    next = (value >> 29) == 4 ? int64_t{d->extrasStart} + (value & 0x1FFFFFFF)
                               : static_cast<int32_t>(value);
     if (next == *position) return DWG_REC_NO_PROGRESS;
   }
-  *position = next;
-  return InSection(d, next) ? 0 : 1;
+  if (next > INT32_MAX) return 1;  // beyond every section
+  *position = static_cast<int32_t>(next);
+  return InSection(d, *position) ? 0 : 1;
 }
 
 DWG_EXPORT int dwg_bentnext(int32_t* position, int skipErased, DwgDrawing* d) {

@@ -5,14 +5,12 @@
 // A save is the user's work: it goes to a temporary file in the target's folder, every write
 // and the close are checked, and only a complete file is renamed over the target, so that a
 // failed save leaves an existing drawing as it was.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dwgint.h"
-#include "host/hxpath.h"
+#include "host/safe_save.h"
 
 DwgWriteState dwg_wstate = {};
 
@@ -288,12 +286,6 @@ int WriteFile(DwgDrawing* d) {
   return dwg_writeall(image, kImage) ? 0 : -1;
 }
 
-// Flushes the file to its device and closes it; false when any of it failed.
-bool CloseSynced(std::FILE* f) {
-  bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 bool dwg_writeall(const void* bytes, size_t n) {
@@ -328,8 +320,8 @@ DWG_EXPORT int dwg_savedwg(const char* path, DwgDrawing* drawing, int version) {
     DwgErrno = DWG_E_NOT_DWG;
     return DWG_FAIL;
   }
-  std::string temp = target + ".sav" + std::to_string(::getpid());
-  std::FILE* f = hxpath::Open(temp, "wb");
+  hxpath::SafeSave save(target);
+  std::FILE* f = save.Open(false);
   if (!f) {
     DwgErrno = DWG_E_CREATE;
     return DWG_FAIL;
@@ -339,10 +331,9 @@ DWG_EXPORT int dwg_savedwg(const char* path, DwgDrawing* drawing, int version) {
   dwg_wstate.file = f;
   dwg_wstate.seqendElevation = elevation;
   bool ok = WriteFile(drawing) == 0;
-  ok = CloseSynced(f) && ok;
+  ok = save.Close() && ok;
   dwg_wstate.file = nullptr;
-  if (!ok || hxpath::Rename(temp, target) != 0) {
-    hxpath::Remove(temp);
+  if (!ok || !save.Commit()) {
     DwgErrno = DWG_E_WRITE;
     return DWG_FAIL;
   }

@@ -1,8 +1,8 @@
-// The HEADER section of an export: the 131 header variables of the host's table in its order,
-// each as "  9" / "$NAME" and its value lines. ACADVER is always "AC1009", HANDLING always 1,
-// CLAYER and CELTYPE are written by name from the drawing's current indices, HANDSEED is the
-// drawing's handle counter plus one per complex entity (whose end may take a handle when
-// written) plus 1000.
+// The HEADER section of an export: 131 header variables of the current drawing in a fixed order,
+// each as "  9" / "$NAME" and its value lines. The values come from the drawing's global data by
+// name; ACADVER is always "AC1009", HANDLING always 1, CLAYER and CELTYPE are written by name
+// from the drawing's current indices, HANDSEED is the drawing's handle counter plus one per
+// complex entity (whose end may take a handle when written) plus 1000.
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +12,45 @@
 
 namespace dxfport {
 namespace {
+
+#define S(name) {name, 70, HXV_SHORT}
+#define R(name) {name, 40, HXV_REAL}
+#define T(name, code) {name, code, HXV_TEXT}
+#define P2(name) {name, 10, HXV_POINT2}
+#define P3(name) {name, 10, HXV_POINT3}
+
+// The variables in writing order: name, group code of the value (of x for points) and kind.
+constexpr HeaderVariable kHeader[] = {
+    T("ACADVER", 1), P3("INSBASE"), P2("LIMMIN"), P2("LIMMAX"),
+    S("ORTHOMODE"), S("REGENMODE"), S("FILLMODE"), S("QTEXTMODE"), S("MIRRTEXT"), S("DRAGMODE"),
+    R("LTSCALE"), S("OSMODE"), S("ATTMODE"), S("ATTREQ"), R("TEXTSIZE"), R("TRACEWID"),
+    T("TEXTSTYLE", 7), T("CLAYER", 8), T("CELTYPE", 6), {"CECOLOR", 62, HXV_SHORT},
+    R("DIMSCALE"), R("DIMASZ"), R("DIMEXO"), R("DIMDLI"), R("DIMRND"), R("DIMDLE"), R("DIMEXE"),
+    R("DIMTP"), R("DIMTM"), R("DIMTXT"), R("DIMCEN"), R("DIMTSZ"),
+    S("DIMTOL"), S("DIMLIM"), S("DIMTIH"), S("DIMTOH"), S("DIMSE1"), S("DIMSE2"), S("DIMTAD"), S("DIMZIN"),
+    T("DIMBLK", 1), S("DIMASO"), S("DIMSHO"), T("DIMPOST", 1), T("DIMAPOST", 1), S("DIMALT"), S("DIMALTD"),
+    R("DIMALTF"), R("DIMLFAC"), S("DIMTOFL"), R("DIMTVP"), S("DIMTIX"), S("DIMSOXD"), S("DIMSAH"),
+    T("DIMBLK1", 1), T("DIMBLK2", 1), T("DIMSTYLE", 2), S("DIMCLRD"), S("DIMCLRE"), S("DIMCLRT"),
+    R("DIMTFAC"), R("DIMGAP"), S("LUNITS"), S("LUPREC"), R("SKETCHINC"), R("FILLETRAD"), S("AUNITS"),
+    S("AUPREC"), T("MENU", 1), R("ELEVATION"), R("PELEVATION"), R("THICKNESS"), S("LIMCHECK"),
+    S("BLIPMODE"), R("CHAMFERA"), R("CHAMFERB"), S("SKPOLY"), R("TDCREATE"), R("TDUPDATE"),
+    R("TDINDWG"), R("TDUSRTIMER"), S("USRTIMER"), {"ANGBASE", 50, HXV_REAL}, S("ANGDIR"), S("PDMODE"),
+    R("PDSIZE"), R("PLINEWID"), S("COORDS"), S("SPLFRAME"), S("SPLINETYPE"), S("SPLINESEGS"),
+    S("ATTDIA"), S("HANDLING"), T("HANDSEED", 5), S("SURFTAB1"), S("SURFTAB2"), S("SURFTYPE"),
+    S("SURFU"), S("SURFV"), T("UCSNAME", 2), P3("UCSORG"), P3("UCSXDIR"), P3("UCSYDIR"),
+    T("PUCSNAME", 2), P3("PUCSORG"), P3("PUCSXDIR"), P3("PUCSYDIR"),
+    S("USERI1"), S("USERI2"), S("USERI3"), S("USERI4"), S("USERI5"),
+    R("USERR1"), R("USERR2"), R("USERR3"), R("USERR4"), R("USERR5"),
+    S("WORLDVIEW"), S("SHADEDGE"), S("SHADEDIF"), S("TILEMODE"), S("MAXACTVP"), S("PLIMCHECK"),
+    P3("PEXTMIN"), P3("PEXTMAX"), P2("PLIMMIN"), P2("PLIMMAX"),
+    S("UNITMODE"), S("VISRETAIN"), S("PLINEGEN"), S("PSLTSCALE"),
+};
+#undef S
+#undef R
+#undef T
+#undef P2
+#undef P3
+static_assert(sizeof kHeader / sizeof kHeader[0] == 131, "the HEADER section holds 131 variables");
 
 void Put(ZnDxfFile* file, const char* text) { zn_write_file(file, text, std::strlen(text)); }
 
@@ -62,13 +101,13 @@ std::string HandleSeed(HostDrawing& d) {
 
 // CLAYER: the layer at the current index; "0" when the index lies outside the LAYER array.
 std::string CurrentLayer(const HostDrawing& d) {
-    int16_t i = HXDB_GetCurLayerIndex(&d);
+    int16_t i = d.globals.layer;
     return i >= 0 && i < d.layers.count ? static_cast<const HxRecHead*>(d.layers.rec[i])->name : "0";
 }
 
 // CELTYPE: the name of the current index; "BYLAYER" when the index names no linetype.
 std::string CurrentLtype(const HostDrawing& d) {
-    int16_t i = HXDB_GetCurLtypeIndex(&d);
+    int16_t i = d.globals.ltype;
     if (i != HX_LTYPE_BYLAYER && i != HX_LTYPE_BYBLOCK && (i < 0 || i >= d.ltypes.count)) return "BYLAYER";
     char name[256];
     HXUI_GetLtypeName(&d, &i, name);
@@ -76,38 +115,49 @@ std::string CurrentLtype(const HostDrawing& d) {
 }
 
 // The value of a text variable; an unset TEXTSTYLE is "STANDARD", other unset texts are empty.
-std::string TextValue(HostDrawing& d, const HxHeaderVar& v, const HxVarValue& value) {
+std::string TextValue(HostDrawing& d, const HeaderVariable& v, const HxGlobalVar* value) {
     if (!std::strcmp(v.name, "ACADVER")) return "AC1009";
     if (!std::strcmp(v.name, "CLAYER")) return CurrentLayer(d);
     if (!std::strcmp(v.name, "CELTYPE")) return CurrentLtype(d);
     if (!std::strcmp(v.name, "HANDSEED")) return HandleSeed(d);
-    if (!std::strcmp(v.name, "TEXTSTYLE") && (value.isNull || !value.text[0])) return "STANDARD";
-    return value.isNull ? "" : value.text;
+    const char* text = value ? value->text : nullptr;
+    if (!std::strcmp(v.name, "TEXTSTYLE") && (!text || !text[0])) return "STANDARD";
+    return text ? text : "";
 }
 
-void PutVariable(HostDrawing& d, ZnDxfFile* file, const HxHeaderVar& v) {
+void PutVariable(HostDrawing& d, ZnDxfFile* file, const HeaderVariable& v) {
     char line[300];
     std::snprintf(line, sizeof line, "  9\n$%s\n", v.name);
     Put(file, line);
-    HxVarValue value{};
-    VAR_ReadUni(d.slot, v.name, &value);
+    const HxGlobalVar* value = GlobalVariable(d, v.name);
+    static const HxGlobalVar none{};
+    const HxGlobalVar& number = value && value->kind == v.kind ? *value : none;
     switch (v.kind) {
-    case HXV_SHORT: PutInteger(file, v.group, !std::strcmp(v.name, "HANDLING") ? 1 : value.i); break;
-    case HXV_REAL: PutReal(file, v.group, value.r[0]); break;
+    case HXV_SHORT: PutInteger(file, v.group, !std::strcmp(v.name, "HANDLING") ? 1 : number.i); break;
+    case HXV_REAL: PutReal(file, v.group, number.r[0]); break;
     case HXV_TEXT: PutText(file, v.group, TextValue(d, v, value).c_str()); break;
     default:
         for (int k = 0; k < (v.kind == HXV_POINT2 ? 2 : 3); ++k)
-            PutReal(file, static_cast<int16_t>(v.group + 10 * k), value.r[k]);
+            PutReal(file, static_cast<int16_t>(v.group + 10 * k), number.r[k]);
     }
 }
 
 }  // namespace
 
+const HeaderVariable* HeaderVariables(int* count) {
+    if (count) *count = static_cast<int>(sizeof kHeader / sizeof kHeader[0]);
+    return kHeader;
+}
+
+const HxGlobalVar* GlobalVariable(const HostDrawing& d, const char* name) {
+    for (int16_t k = 0; k < d.globals.count; ++k)
+        if (SameText(d.globals.vars[k].name, name)) return &d.globals.vars[k];
+    return nullptr;
+}
+
 void WriteHeaderSection(HostDrawing& drawing, ZnDxfFile* file) {
     zn_dxfo_start_header_sec(file);
-    int16_t count = 0;
-    const HxHeaderVar* vars = VAR_HeaderTable(&count);
-    for (int16_t i = 0; i < count; ++i) PutVariable(drawing, file, vars[i]);
+    for (const HeaderVariable& v : kHeader) PutVariable(drawing, file, v);
     zn_dxfo_end_section(file);
 }
 

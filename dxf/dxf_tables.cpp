@@ -63,6 +63,8 @@ void PutViewports(const HxRecArray& a, ZnDxfFile* file) {
     for (int i = 0; a.count > 1 && i < a.count; ++i) active += static_cast<const HxVportRec*>(a.rec[i])->active == 1;
     int k = -1;
     for (int i = 0; i < a.count; ++i) {
+        // The tiled corners go on a copy of the record, on purpose: an export only reads the
+        // drawing, so the user's own viewport corners stay as they were after DXFOUT.
         HxVportRec copy = *static_cast<const HxVportRec*>(a.rec[i]);
         if (copy.active == 1) TiledCorners(active, ++k, copy.ll, copy.ur);
         zn_dxfo_put_vport_tbl(file, &copy);

@@ -27,12 +27,6 @@ constexpr size_t kReply = 264;    // reply buffers hold 260 characters and ".dxf
 constexpr int16_t kFontPair = 1001;
 constexpr int16_t kStyleType = 6;
 
-bool SameText(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 std::string Upper(std::string text) {
     HXU_struprum(text.data());
     return text;
@@ -156,11 +150,11 @@ void CurrentLayerAndLtype(HostDrawing& d) {
     const DxfLoadParams& p = Module().load;
     int16_t layer = 0;
     if (HXUI_GetLayerIndex(&d, p.layer, &layer) != 0) HXUI_GetLayerIndex(&d, "0", &layer);
-    HXDB_SetCurLayerIndex(&d, layer);
+    d.globals.layer = layer;
     HXWT_SetDbParams();
     int16_t ltype = HX_LTYPE_BYLAYER;
     HXUI_GetLtypeIndex(&d, p.ltype, &ltype);
-    HXDB_SetCurLtypeIndex(&d, ltype);
+    d.globals.ltype = ltype;
     HXWT_SetDbParams();
 }
 
@@ -257,19 +251,20 @@ DXFPORT_API int16_t dxfin(HostContext* ctx) {
     std::string folder, file;
     hxpath::SplitPath(hxpath::FullPath(ctx->names[ctx->current]), &folder, &file);
     std::string prefix = Upper(folder), base = Upper(folder + file.substr(0, file.find_last_of('.')));
-    HostDrawing* d = CurrentDrawing(ctx);
     HXDB_SetDwgName(ctx->current, (base + ".HXD").c_str());
-    int16_t* words = HXDB_StateWords(d);
+    int16_t* words = CurrentDrawing(ctx)->globals.state;
     words[2] = 0;
     const char* text = base.c_str();
     VAR_WriteUni(-1, "DWGNAME", &text, 2);
     text = prefix.c_str();
     VAR_WriteUni(-1, "DWGPREFIX", &text, 2);
-    HxVarValue style{};
-    VAR_ReadUni(ctx->current, "TEXTSTYLE", &style);
+    HostDrawing* d = HXDB_GetDbaseArea(ctx->current);  // its global data as the variables now are
+    const HxGlobalVar* style = GlobalVariable(*d, "TEXTSTYLE");
+    const char* name = style ? style->text : nullptr;
     bool known = false;
-    EachItem(&d->tables[HX_TBL_STYLE], [&](void* s) { known |= SameText(static_cast<HxStyleRec*>(s)->head.name, style.text); });
-    if (style.isNull || !style.text[0] || !known) {
+    if (name)
+        EachItem(&d->tables[HX_TBL_STYLE], [&](void* s) { known |= SameText(static_cast<HxStyleRec*>(s)->head.name, name); });
+    if (!name || !name[0] || !known) {
         text = "STANDARD";
         VAR_WriteUni(-1, "TEXTSTYLE", &text, 0);
     }

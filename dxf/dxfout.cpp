@@ -5,12 +5,15 @@
 // Sound forms kept here: a name that would not fit is refused like an invalid one; a cancelled
 // overwrite question cancels the command; the backup replaces the extension of the file part
 // only; DxfOutProc refuses a context without a current drawing before it opens anything, and
-// reports a failed write (the partial file is kept and named) instead of success.
+// reports a failed write instead of success. The file is written as a temporary file beside
+// the target that takes its place only when it was written whole (the backup is made at that
+// moment), so a failed write leaves the previous file and no partial one.
 #include <cstdio>
 #include <string>
 
 #include "dxfport.h"
 #include "host/hxpath.h"
+#include "host/safe_save.h"
 #include "host/winui.h"
 #include "hxlibs/hxutils.h"
 #include "hxlibs/hxwin.h"
@@ -94,9 +97,29 @@ void WriteDrawing(HostDrawing& d, ZnDxfFile* file) {
 
 void ReportWriteError(const HostContext& ctx, const char* name) {
     char text[320];
-    std::snprintf(text, sizeof text, "Error writing \"%s\": the file is incomplete!", name);
+    std::snprintf(text, sizeof text, "Error writing \"%s\": the file was not written!", name);
     if (Module().DialogMode) HXCD_Message(ctx.window, text, 0, MB_ICONERROR);
     else HXIO_Write(text);
+}
+
+// Writes the current drawing of the context to `name`, through a temporary file; with
+// `backup`, an existing file becomes the backup just before the new one takes its place.
+int16_t WriteDxf(HostContext* ctx, const char* name, int16_t mode, bool backup) {
+    Module().DialogMode = mode;
+    HostDrawing* d = CurrentDrawing(ctx);
+    if (!d || !name) return -1;
+    HXMD_ResetVirtIndexCounter();
+    hxpath::SafeSave save(name);
+    ZnDxfFile* file = zn_dxf_open(save.Temporary().c_str(), 1);
+    if (!file) return -1;
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    WriteDrawing(*d, file);
+    const bool written = zn_dxf_close(file) == 0;
+    SetCursor(previous);
+    if (written && backup) KeepBackup(*ctx, name);
+    if (written && save.Commit()) return 0;
+    ReportWriteError(*ctx, name);
+    return -1;
 }
 
 }  // namespace
@@ -120,22 +143,9 @@ DXFPORT_API int16_t dxfout(HostContext* ctx) {
         HXIO_CancelMess();
         return -1;
     }
-    KeepBackup(*ctx, name);
-    return DxfOutProc(ctx, name.c_str(), Module().DialogMode);
+    return WriteDxf(ctx, name.c_str(), Module().DialogMode, true);
 }
 
 DXFPORT_API int16_t DxfOutProc(HostContext* ctx, const char* name, int16_t mode) {
-    Module().DialogMode = mode;
-    HostDrawing* d = CurrentDrawing(ctx);
-    if (!d || !name) return -1;
-    HXMD_ResetVirtIndexCounter();
-    ZnDxfFile* file = zn_dxf_open(name, 1);
-    if (!file) return -1;
-    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    WriteDrawing(*d, file);
-    int16_t closed = zn_dxf_close(file);
-    SetCursor(previous);
-    if (closed == 0) return 0;
-    ReportWriteError(*ctx, name);
-    return -1;
+    return WriteDxf(ctx, name, mode, false);
 }

@@ -36,8 +36,23 @@ void EachItem(ll_list* list, F visit) {
     }
 }
 
+// Texts equal but for case.
+bool SameText(const char* a, const char* b);
+
 // The current drawing of the context, or null (negative index, index past the slots, empty slot).
 HostDrawing* CurrentDrawing(const HostContext* ctx);
+
+// A header variable of the HEADER section: name (without "$"), group code of its value (of x for
+// points) and kind.
+struct HeaderVariable {
+    const char* name;
+    int16_t group;
+    HxVarKind kind;
+};
+// The variables of the HEADER section in their writing order.
+const HeaderVariable* HeaderVariables(int* count);
+// A variable of the drawing's global data by name (case ignored), or null.
+const HxGlobalVar* GlobalVariable(const HostDrawing& d, const char* name);
 
 // The HEADER and TABLES sections of the drawing.
 void WriteHeaderSection(HostDrawing& drawing, ZnDxfFile* file);

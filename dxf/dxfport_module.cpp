@@ -4,6 +4,7 @@
 // "<3>" Turkish texts), exported so that the host's text lookup finds it through the handle.
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "dxfport.h"
@@ -54,6 +55,12 @@ std::string MsgWith(const char* key, const std::string& arg) {
     char text[512];
     std::snprintf(text, sizeof text, Msg(key).c_str(), arg.c_str());
     return text;
+}
+
+bool SameText(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
 }
 
 HostDrawing* CurrentDrawing(const HostContext* ctx) {

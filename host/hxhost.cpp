@@ -1,8 +1,12 @@
 // hxhost: the stand-in host program. Loads applications ("@load NAME" finds libNAME.so along
 // the host's search path, which includes this program's folder and every --libdir), reads
 // commands, LISP expressions and answers from a script (-s FILE) or standard input, and prints
-// the transcript. At end of input every application's hst_app_exit is called. Exit status 1
-// when an "@expect" line failed, 0 otherwise; --log FILE writes every record.
+// the transcript. At end of input every application's hst_app_exit is called. Each line of the
+// script that went wrong (unknown function or command, LISP error, end of input inside a prompt
+// or a dialog, a line a dialog could not use, an unbalanced expression, a failed directive) is
+// reported on standard error as it happens, "hxhost: line N: reason". Exit status 1 when an
+// "@expect" line failed or a line went wrong (lines after "@errors off" are reported but do not
+// count, until "@errors on"), 0 otherwise; --log FILE writes every record.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -72,6 +76,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     hxcore::SetInputSource([in](std::string& line) { return ReadFrom(in, line); });
+    hxcore::SetErrorSink([](const std::string& text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "\nhxhost: %s\n", text.c_str());
+    });
     hxcore::RunCommandLoop();
     hxcore::UnloadApplications();
     std::fputc('\n', stdout);
@@ -80,5 +88,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hxhost: cannot write %s\n", args.log.c_str());
         return 2;
     }
-    return hxcore::ExpectFailures() ? 1 : 0;
+    if (int errors = hxcore::ScriptErrors())
+        std::fprintf(stderr, "hxhost: %d line%s of the script went wrong\n", errors, errors == 1 ? "" : "s");
+    return hxcore::ExpectFailures() || hxcore::ScriptErrors() ? 1 : 0;
 }

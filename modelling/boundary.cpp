@@ -176,6 +176,11 @@ void FreeBoundaryPolygon() {
     poly = BoundaryPolygonRecord{};
 }
 
+void ResetActiveBoundary() {
+    FreeBoundaryPolygon();
+    ActiveBoundary = ActiveBoundaryState{};
+}
+
 int EdgeCrossingCode(const double* s, const double* e, const double* p) {
     if (s[2] == 0) return StraightCode(s, e, p);
     return ArcCode(s, e, s[2], p);

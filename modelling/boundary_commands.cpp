@@ -228,22 +228,15 @@ int FinishBuild(long polylines, int announce) {
             return 0;
         }
     } else {
-        --Poly().Count;  // the chain's final copy of its first vertex
-        RenewWrapCopies();
-        RemoveStraightVertices(announce);
-        const int orientation = ConvexOrientation(polylines);
-        B().BoundaryQuickExit = orientation != 0;
-        if (orientation < 0) ReverseChain();
+        CleanBoundaryChain(polylines, announce);
     }
     if (Poly().Count == 0) {
         if (announce) PrintMsg(MsgNoPolylines);
         B().BoundaryClip = 0;
         return 0;
     }
-    SetExtents();
     if (announce) PrintMsg(MsgBoundaryMade, static_cast<long>(Poly().Count), polylines);
-    B().BoundaryClip = 1;
-    const int st = SetTolerance();
+    const int st = SettleBoundaryPolygon();
     if (announce && verbose) ShowStatus(std::to_string(Poly().Count));
     ProgressCountdown = 1;
     return st;
@@ -300,6 +293,26 @@ bool ExpandShortAnswer(char* answer, size_t size) {
 }
 
 }  // namespace
+
+void CleanBoundaryChain(long polylines, int announce) {
+    if (Poly().Count == 0) return;
+    --Poly().Count;  // the chain's final copy of its first vertex
+    RenewWrapCopies();
+    RemoveStraightVertices(announce);
+    const int orientation = ConvexOrientation(polylines);
+    B().BoundaryQuickExit = orientation != 0;
+    if (orientation < 0) ReverseChain();
+}
+
+int SettleBoundaryPolygon() {
+    if (Poly().Count == 0) {
+        B().BoundaryClip = 0;
+        return 0;
+    }
+    SetExtents();
+    B().BoundaryClip = 1;
+    return SetTolerance();
+}
 
 int BoundaryFromEntities(long count, const int64_t* selectionSet, int announce) {
     if (Poly().Count > 0) {

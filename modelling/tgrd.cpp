@@ -367,3 +367,16 @@ void BuildTgrd() {
     s->Flags |= SURF_HAS_TGRD;
     FreeSurfaceData(&TgrdWork);
 }
+
+bool TriangulateTgrd() {
+    SurfaceRecord* s = CurrentSurface;
+    SurfaceRecord* tgrd = s->Tgrd;
+    if (!tgrd) return false;
+    if (!tgrd->TinRunEnds) {
+        CurrentSurface = tgrd;
+        BuildTin();
+        CurrentSurface = s;
+        ReleaseMinNeighbourTable();
+    }
+    return tgrd->TinRunEnds && tgrd->TinNeighbours;
+}

@@ -4,6 +4,7 @@
 #include "host/hst.h"
 #include "host/winui.h"
 #include "ormesa/commands.h"
+#include "ormesa/display_tin.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/messages.h"
 #include "ormesa/sections_host.h"
@@ -96,6 +97,6 @@ int EnsureLayer(const char* name, int color) {
     return 0;
 }
 
-void UcsHelpAction() { ShowHelp(GetMsg(MsgUcsHelpKey)); }
+void UcsHelpAction() { ShowHelpTopic(GetMsg(MsgUcsHelpKey)); }
 
-void SectionHelpCallback() { ShowHelp(GetMsg(MsgSectionHelpKey)); }
+void SectionHelpCallback() { ShowHelpTopic(GetMsg(MsgSectionHelpKey)); }

@@ -45,8 +45,34 @@ struct HxBlock {
     ll_list* entities;
 };
 
+// Value kinds of a drawing's header variables.
+enum HxVarKind : int16_t { HXV_SHORT = 1, HXV_REAL, HXV_TEXT, HXV_POINT2, HXV_POINT3 };
+
+// One header variable of a drawing's global data: its name (without "$"), kind and value (a
+// 16-bit integer, a real, a 2D or 3D point, or a text; a text the drawing leaves unset is null).
+struct HxGlobalVar {
+    const char* name;
+    int16_t kind;
+    int16_t i;
+    double r[3];
+    const char* text;
+};
+
+// A drawing's global data: its header variables by name, the current-layer index (into the LAYER
+// array, -1 when the current layer names none), the current-linetype index (into the LTYPE array,
+// HX_LTYPE_BYLAYER or HX_LTYPE_BYBLOCK; -3 when it names none) and three state words whose
+// meaning is the host's. The host keeps it current whenever it hands out the drawing.
+struct HxGlobalData {
+    const HxGlobalVar* vars;
+    int16_t count;
+    int16_t layer;
+    int16_t ltype;
+    int16_t state[3];
+};
+
 struct HostDrawing {
     int16_t slot;
+    HxGlobalData globals;
     ll_list tables[HX_TBL_COUNT];
     ll_list blocks;    // items: HxBlock
     ll_list entities;  // items: entities, data type = kind
@@ -67,11 +93,6 @@ enum : int16_t { HX_LTYPE_BYLAYER = -1, HX_LTYPE_BYBLOCK = -2 };
 
 // The drawing in a slot, or null.
 HXLIBS_API HostDrawing* HXDB_GetDbaseArea(int16_t index);
-// The drawing's current-layer index (into the LAYER array; -1 when its name names no layer) and
-// current-linetype index (into the LTYPE array, or HX_LTYPE_BYLAYER / HX_LTYPE_BYBLOCK; -3 when
-// unknown).
-HXLIBS_API int16_t HXDB_GetCurLayerIndex(const HostDrawing* drawing);
-HXLIBS_API int16_t HXDB_GetCurLtypeIndex(const HostDrawing* drawing);
 
 // The drawing's 8-byte handle counter: read, add one, its handle text (upper-case hex).
 HXLIBS_API void HXMD_ReadIndex(int16_t index, uint64_t* counter);
@@ -95,12 +116,6 @@ HXLIBS_API void HXDB_UpdateVport(int16_t index, int16_t zero1, int16_t zero2, Hx
 // Loads the style's font: a font file found along the host's search keeps its name; otherwise
 // the name becomes the host's default font (setting HXFONT, "TXT.HSH" when unset).
 HXLIBS_API void HXFO_UpdateTstyleFont(int16_t index, HxStyleRec* style);
-// The drawing's current-layer and current-linetype indices as the module sets them; they reach
-// the host's CLAYER and CELTYPE with HXWT_SetDbParams.
-HXLIBS_API void HXDB_SetCurLayerIndex(HostDrawing* drawing, int16_t index);
-HXLIBS_API void HXDB_SetCurLtypeIndex(HostDrawing* drawing, int16_t index);
-// The drawing's three state words (their meaning is the host's); null without a drawing.
-HXLIBS_API int16_t* HXDB_StateWords(HostDrawing* drawing);
 
 // --- Entities --------------------------------------------------------------------------------------
 // Per-kind data of an entity: the two alignment fields of texts (kinds 7, 11, 12), the own entity

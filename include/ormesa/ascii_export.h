@@ -9,14 +9,17 @@
 // the file as lines "x,y,z" with the decimals of ascii_prec; with clipping on, points outside
 // the active boundary are left out. An existing file is appended to or replaced as the user
 // answers; other kinds leave the opened file as it was. Nothing to write, a cancelled
-// question or a file that cannot be opened is reported and writes nothing.
+// question or a file that cannot be opened is reported and writes nothing; so is a write
+// that fails (the previous file stays whole).
 void ExportSurfaceAscii(int16_t kind, const char* fileName);
 
 // Writes every triangle of the current surface's TIN that is not left out (outside the
 // active boundary while clipping is on, excluded while triwatch is on) as one line of nine
-// numbers and returns the number written (0 when the file cannot be created or the surface
-// has no TIN). The surface's triangle flags are as they were before.
-uint32_t WriteTinTriangles(const char* fileName);
+// numbers and returns the number written. The file is replaced only when it was written
+// whole: -1, after a message, when the surface has no TIN or the file was not written (a
+// previous file of that name is then kept). The surface's triangle flags are as they were
+// before.
+int64_t WriteTinTriangles(const char* fileName);
 
 OM_EXPORT int u_omxport(void);  // "C:OMXPORT"
 OM_EXPORT int a_omxport(void);  // "OMI_OMXPORT": (kind file [surface]) -> nothing

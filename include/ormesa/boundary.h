@@ -39,6 +39,10 @@ extern ActiveBoundaryState ActiveBoundary;
 // Frees the polygon (count and word 0, clipping untouched).
 void FreeBoundaryPolygon();
 
+// Frees the polygon and returns the whole active boundary to its start-up state (the
+// add-on's shut-down).
+void ResetActiveBoundary();
+
 // Crossing code of the edge s -> e ({x, y, bulge} each, the bulge of s shapes it) with the
 // ray from p towards +x: 4 upward at or right of p, 1 upward left of it, 8 downward at or
 // right, 2 downward left, OR-ed over the chords of an arc edge; 0 when it does not cross.
@@ -72,6 +76,18 @@ int WriteBoundaryFile(int announce);
 // otherwise (or for an unknown keyword) builds the boundary from the polylines of the
 // selection. Returns 0, or the status of the tolerance prompt.
 int BoundaryFromEntities(long count, const int64_t* selectionSet, int announce);
+
+// Cleans the active polygon, a closed chain whose last vertex repeats its first and whose
+// array has room for two vertices more (`polylines` closed polylines joined as above): the
+// repeated vertex dropped, every vertex between two straight edges that it does not turn
+// removed (fewer than 2 left: count 0), BoundaryQuickExit set for one simple convex polygon
+// of straight edges, which is then turned counter-clockwise. With `announce` the scan ticks
+// the progress count.
+void CleanBoundaryChain(long polylines, int announce);
+// With vertices: BoundaryExtents, BoundaryClip on and the tolerance (curvefac x the extents
+// when 0; asked when the option `boundtol` is on) with its square; without: BoundaryClip off.
+// 0, or the status of a cancelled tolerance prompt.
+int SettleBoundaryPolygon();
 
 // Host commands and LISP functions.
 OM_EXPORT int u_bound(void);       // "C:BOUND"

@@ -24,3 +24,8 @@ double TriangleCutFill(const double* p0, const double* p1, const double* p2, dou
 // order; p3 equal to p2 gives the triangle p0 p1 p2); returns cut + fill.
 double QuadCutFill(const double* p0, const double* p1, const double* p2, const double* p3,
                    double* cut, double* fill);
+// Cut and fill of a grid cell of size dx by dy with the node values z00 (lower left), z10
+// (lower right), z11 (upper right) and z01 (upper left), taken in the cell's own frame;
+// returns cut + fill.
+double CellCutFill(double z00, double z10, double z11, double z01, double dx, double dy,
+                   double* cut, double* fill);

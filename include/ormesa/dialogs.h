@@ -68,10 +68,19 @@ hst_resbuf* InvokeTxpane(int code, const char* justify, const double* first,
                          const double* second, double height, double angle, const char* text);
 
 // Makes a TEXT entity on the current layer. `style` null: TEXTSTYLE; `height` 0: TEXTSIZE
-// (1.0 when that is 0). The z of `point` is set to 0. Justifications count by their first
+// (1.0 when that is 0); `rotation` in degrees (the entity holds it in radians, as the drawing
+// keeps every angle). The z of `point` is set to 0. Justifications count by their first
 // character (null for the default). Errors are shown with a host alert.
 void om_text(const char* text, const char* style, double* point, double height,
              double rotation, const char* hjust, const char* vjust);
+// As om_text, but the text lies at the z of `point` (which is left as it is).
+void MakeTextAt(const char* text, const char* style, const double* point, double height,
+                double rotation, const char* hjust, const char* vjust);
+// Draws `text` into the dialog image that is open (between Dlg_ImageStart and Dlg_ImageEnd)
+// in `color`: the strokes of the text application for the text placed at pixel (x, y) with
+// `height` pixels and `angle` degrees, mirrored about y so that the text stands upright.
+void DrawColorSwatch(int color, const char* justify, int x, int y, int16_t height, double angle,
+                     const char* text);
 // Makes a LINE entity from `a` to `b`; failures are not reported.
 void MakeLine(const double* a, const double* b);
 // Makes or changes the layer `name` (see dialogs.cpp): thaws or freezes it by the two flags,

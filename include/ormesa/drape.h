@@ -1,10 +1,11 @@
 // Drape primitives: lines put onto the current surface.
 //
-// A straight segment is cut where it crosses TIN edges, or sampled at the step DrapeStep; an
-// arc segment (a polyline segment with a bulge) is first broken into chords. Every point
-// output gets its elevation from SurfaceZ. The points go either to the polyline output
-// (AddVertex: the caller builds the polyline) or, when collecting, into DrapePoints. No
-// primitive outputs a segment's end point: the caller of a chain outputs the last one.
+// A straight segment is cut where it crosses TIN edges (and at TIN vertices lying on it), or
+// sampled at the step DrapeStep; an arc segment (a polyline segment with a bulge) is first
+// broken into chords. Every point output gets its elevation from SurfaceZ. The points go
+// either to the polyline output (AddVertex: the caller builds the polyline) or, when
+// collecting, into DrapePoints. No primitive outputs a segment's end point: the caller of a
+// chain outputs the last one.
 //
 // Off the surface: of a run of samples without a surface value, the first one (right after
 // leaving) and the last one (right before coming back) are output, at `meshbase`, and those
@@ -33,6 +34,9 @@ extern ArcPointBufferState ArcPointBuffer;
 // Sets DrapeStep from the current surface and the option `drstep`: 0 when set, 1 when the
 // drape must not run (empty extent, or a very small `drstep` the user declined).
 int ComputeDrapeStep();
+// DrapeStep = `automatic`, or `drstep` when set; a `drstep` below a tenth of `automatic` is
+// used only when the user confirms it. 0 when set, 1 when declined.
+int SetDrapeStep(double automatic);
 
 // Drapes the straight segment from start up to, but not including, end. collect 0 sends the
 // points to AddVertex, else appends them to DrapePoints (count by pointer). keepOff != 0

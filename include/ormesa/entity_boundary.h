@@ -44,6 +44,9 @@ int ChainSegmentsIntoRings(const hst_name set, int32_t count, int32_t* pairs);
 // set (released by the caller with FreeRingRecord), or -1 when nothing was selected, no
 // entity can be joined or memory ran out.
 int CollectBoundarySegments(RingRecord** ring, double sagitta2, int32_t count, const int64_t* set);
+// Hands the BreakStore's first record out as a ring of its own (null after ReportNoMemory);
+// the store is empty afterwards.
+RingRecord* TakeRing();
 // Frees a ring record and its points; null is allowed.
 void FreeRingRecord(RingRecord* ring);
 

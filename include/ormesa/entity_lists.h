@@ -22,20 +22,23 @@ const char* TextGroup(const hst_resbuf* list, int code);
 void PointOnCircle(const double* c, double r, double angle, double* out);
 
 // The VERTEX entities that follow a polyline header, one at a time: Next gives the list of
-// the next VERTEX (valid until the following call), or null at the first entity that is not
-// a VERTEX, at a failure of the host, or once ImportGoOn is cleared.
+// the next VERTEX (valid until the following call; the caller may change it to hand it to
+// hst_entmod), or null at the first entity that is not
+// a VERTEX, at a failure of the host, or once ImportGoOn is cleared (when `followImport`:
+// readers outside an import stop the walk themselves).
 class VertexWalk {
 public:
-    explicit VertexWalk(const hst_name header);
+    explicit VertexWalk(const hst_name header, bool followImport = true);
     ~VertexWalk();
     VertexWalk(const VertexWalk&) = delete;
     VertexWalk& operator=(const VertexWalk&) = delete;
-    const hst_resbuf* Next();
+    hst_resbuf* Next();
 
 private:
     hst_name at_;
     hst_resbuf* list_ = nullptr;
     bool done_ = false;
+    bool followImport_;
 };
 
 // Polyline header bits (group 70) and vertex bits the readers look at.

@@ -20,9 +20,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ormesa/export.h"
 #include "ormesa/numbers.h"
 
 struct SurfaceRecord;
+
+// "C:EXTSURF": prompts for the surface and the entities and drapes them with elevations
+// extrapolated beyond the TIN (DrapeEntities with SurfaceZ answered by ExtrapolateZ).
+OM_EXPORT int extrap_section(void);
 
 // Bits of EditionFlags.
 constexpr uint32_t kEditionExtrapolating = 0x2;  // SurfaceZ answers by ExtrapolateZ

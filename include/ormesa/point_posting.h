@@ -36,3 +36,8 @@ void PostPoints();
 // ([surface-name] draw-mode); answers nothing.
 OM_EXPORT int u_post(void);
 OM_EXPORT int a_post(void);
+
+// "C:SETPOST": the posting settings in the dialog "postpnt" (dialogs on) or on the command
+// line: placement, free offset and its alignment, height (also written to TEXTSIZE when the
+// text style's height is free) and rotation. RTNORM when accepted, else the failing status.
+OM_EXPORT int SetupPost(void);

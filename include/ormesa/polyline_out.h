@@ -25,8 +25,14 @@ struct PolylineOutputState {
     double firstVectorPoint[3] = {};
     double lastVectorPoint[3] = {};
     double lastVertexPoint[3] = {};
+    bool abandoned = false;       // entities: the host refused a part of this piece
     // Set by the contour drivers while a level is traced: closed entities get flags 1, not 9.
     bool ClosedAsPlain = false;
+    // Entities: POLYLINEs completed (SEQEND accepted) and pieces the host refused part of,
+    // both counted up from the last reset; a caller compares them before and after its
+    // polyline to learn whether it stands in the drawing whole.
+    long WrittenPolylines = 0;
+    long RefusedPolylines = 0;
 };
 extern PolylineOutputState PolylineOutput;
 
@@ -35,7 +41,8 @@ extern PolylineOutputState PolylineOutput;
 void BeginPolyline(int closed, int is3d);
 // Adds a vertex (copied). A vertex equal to the previous one of the polyline is written once.
 void AddVertex(const double* point);
-// Closes the polyline. A polyline that received no vertex leaves nothing behind.
+// Closes the polyline. A polyline that received no vertex leaves nothing behind; one of which
+// the host refused a part is abandoned whole (hst_entmake of an empty list).
 void EndPolyline();
 // Moves `a` (inside the boundary) towards `b` (outside) by halving until the step is within
 // BoundaryTolerance; `a` receives the last midpoint.

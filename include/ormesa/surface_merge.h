@@ -6,6 +6,7 @@
 // outline, cutting B's breaklines where they leave it. Both results hold points and
 // breaklines only: the surface-operation command rebuilds the TIN or grid afterwards.
 #pragma once
+#include <vector>
 #include <cstdint>
 
 struct SurfaceRecord;
@@ -37,6 +38,13 @@ void SpliceSurfacePoints(SurfaceRecord* r, SurfaceRecord* bc);
 // p1. Returns their number; 0 (with *crossings not set) when there are none or memory is
 // lacking.
 int32_t SegmentBoundaryCrossings(const double* p0, const double* p1, double** crossings);
+
+// The point numbers of the outline of S's TIN (points and a TIN of 3 or more points),
+// counter-clockwise from its highest-numbered point down the side of the first lower
+// neighbours to point 0 and up the other side, each hull point once. False after the alert
+// with the surface's name when a side does not reach point 0 or the outline would have more
+// than TIN point count + 2 points.
+bool TinOutlinePoints(const SurfaceRecord* s, std::vector<uint32_t>& outline);
 
 // Writes the outline of S's TIN, counter-clockwise from its highest-numbered point, into
 // `out` as vertices {x, y, 0} (count, word 1, a new vertex array). Returns 0; returns 1 and

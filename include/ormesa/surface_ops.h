@@ -100,6 +100,20 @@ void RunSurfaceOp(int row, const char* first, int16_t askNames, const char* seco
 // description or layer; null: asked for).
 bool IsManagementOp(int op);
 void RunManagementOp(int op, const char* first, const char* second);
+// Frees the record's data; a named record is also unlinked and released. When it was the
+// current surface the working surface becomes current.
+void DeleteSurface(SurfaceRecord* record);
+// A deep copy of `source` under the checked `name`, with the modified bit, put into the list
+// (a surface of that name gives way; when it was current the copy becomes current). False
+// when there is no memory (reported).
+bool CopySurfaceToName(const SurfaceRecord* source, const char* name);
+// A deep copy of `source` without a name becomes the working surface's data (nothing for the
+// working surface itself). False when there is no memory (reported).
+bool CopySurfaceToWorking(const SurfaceRecord* source);
+// Releases the parts of `parts` (bits 1 points and breaklines, 2 TIN with statistics and
+// triangle flags, 4 derivatives, 8 grid, 16 triangle grid, 32 description and layer, 64
+// triangle flags), in the order 64 down to 1; all but 1 and 4 set the modified bit.
+void ClearPartsOfSurface(SurfaceRecord* surface, uint32_t parts);
 // The description or layer of a surface: `text`, or asked for when null. A text beginning
 // with "." removes it; an empty text removes the description and keeps the layer.
 void SetSurfaceDescription(SurfaceRecord* surface, const char* text);

@@ -24,3 +24,7 @@ int FillTgrdWork();
 // that is there) with flag SURF_HAS_TGRD. When nothing results the surface is left as it
 // was. CurrentSurface is the surface again on return; TgrdWork is empty.
 void BuildTgrd();
+
+// Gives the tgrd of CurrentSurface its TIN when it has none yet (the queries of the triangle
+// grid search it). True when the surface has a tgrd with a TIN.
+bool TriangulateTgrd();

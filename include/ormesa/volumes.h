@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "host/hst.h"
 #include "ormesa/drawmode.h"
+#include "ormesa/export.h"
 
 struct SurfaceRecord;
 
@@ -39,6 +43,8 @@ int VolumeSetup();
 
 // RealToLuprecText of value x `volconv` into `buffer` (`size` bytes); nothing when null.
 void VolumeText(double value, char* buffer, size_t size);
+// The volume factor line: message 1219 with `volconv` and `volunit`, or 1264 without a unit.
+std::string VolumeFactorText();
 
 // One accumulator of a triangle report: an area of the selection, the triangles outside
 // every area, or the total.
@@ -105,3 +111,53 @@ void PutRightAt(char* line, int column, const char* text);
 double LabelHeight(double tolerance);
 // Makes the label "TEXT" of message 423 with the row's id at the middle of its extents.
 void MakeAreaLabel(const VolumeRow& row, double height);
+
+// One polygon of an area (or the boundary) of a triangle report: (x, y, bulge) per vertex,
+// the bulge shaping the edge that starts at the vertex; the last vertex joins the first.
+struct AreaPolygon {
+    std::vector<double> vertices;
+    bool arcs = false;  // some edge bulges: the vertex extents need not hold the area
+    int32_t Count() const { return static_cast<int32_t>(vertices.size() / 3); }
+    // Whether the polygon can hold any point: three vertices, or two joined by an arc.
+    bool Encloses() const;
+};
+
+// Traces the POLYLINE `header` (its entity list `list`) into `polygon` and into breaklines
+// of the BreakStore, draped on the current surface; `row`, when given, gets the plan extents
+// of the vertices. A user break or a refused drape clears ImportGoOn. False when the store
+// failed (reported): the run must end without a report.
+bool TraceAreaPolyline(const hst_name header, const hst_resbuf* list, AreaPolygon& polygon,
+                       VolumeRow* row);
+
+// The triangle report over the difference surface (the current surface, made by
+// VolumeSetup): the first `count` entities of `areas` (may be null) break the sums down by
+// area polylines, `boundary` (may be null) limits them; `code` is the report code. The
+// working surface then holds the triangulated difference with the area edges as breaklines.
+void VolumeByTriangles(const int64_t* areas, long count, const int64_t* boundary, const char* code);
+// The grid report over the grid of the current surface, with the report code of
+// VolumeSettings.
+void VolumeByGrid();
+// VolumeSetup, then the triangle or grid report of the whole difference surface.
+void RunSurfaceVolume();
+
+// The volume dialog: kind 1 "surface_volume_box", 2 "area_volume_box", 3
+// "boundary_volume_box"; `labels` enables the area-label toggle. 0 after OK, else 1.
+int VolumeDialog(int labels, int kind);
+
+// Sums the cut and fill of the 3D faces, polygon meshes and polyface meshes of `set` from
+// entity *index up to count - 1 into *cut and *fill (written at the end, also after a user
+// break); *index and *faces count on. `progress` shows the running sums in the status area.
+// False when the run failed (no memory, a malformed mesh: reported), the sums then unwritten.
+bool EntityVolume(const hst_name set, long count, double* cut, double* fill, long* index,
+                  long* faces, int progress);
+
+OM_EXPORT int u_svol(void);    // "C:SVOL"
+OM_EXPORT int a_svol(void);    // "OMI_SVOL": (top code mode [bottom])
+OM_EXPORT int u_avol(void);    // "C:AVOL"
+OM_EXPORT int a_avol(void);    // "OMI_AVOL": (code method mode label top [bottom|constant] [areas])
+OM_EXPORT int u_bvol(void);    // "C:BVOL"
+OM_EXPORT int u_volume(void);  // "C:VOLUME"
+OM_EXPORT int a_volume(void);  // "OMI_VOLUME": (selection [progress]) -> (cut fill)
+// The zero-crossing diagnostic (no table row): draws the triangles of the current surface's
+// TIN and their pieces at z = 0, one alert each, up to the first that does not cross zero.
+OM_EXPORT int test_zero_cross(void);

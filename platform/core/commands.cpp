@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "core_host.h"
 
@@ -107,6 +108,7 @@ void TypedCommand(const std::string& typed) {
     } else {
         Transcript("\nUnknown command \"" + typed + "\".");
         Record("warning", "unknown command " + typed);
+        ScriptError("unknown command " + typed);
     }
 }
 
@@ -126,8 +128,8 @@ void RequestExit() {
     Record("exit", "host exit requested");
 }
 
-void RegisterHostCommand(const std::string& name, HostCommandHandler handler) {
-    Handlers()[Normal(name)] = std::move(handler);
+HostCommandHandler RegisterHostCommand(const std::string& name, HostCommandHandler handler) {
+    return std::exchange(Handlers()[Normal(name)], std::move(handler));
 }
 
 void RunCommandLine(const std::string& line) {
@@ -147,9 +149,14 @@ void RunCommandLine(const std::string& line) {
 void RunCommandLoop() {
     std::string line;
     while (!ExitRequested() && ReadLine(line)) {
+        int start = ScriptLine();
         std::string more;
         while (OpenParens(line) > 0 && ReadLine(more)) line += "\n" + more;
+        bool unbalanced = OpenParens(line) > 0;
+        if (unbalanced) ScriptError("unbalanced expression: a \")\" is missing", start);
+        QuietScriptErrors(unbalanced);
         RunCommandLine(line);
+        QuietScriptErrors(false);
     }
 }
 

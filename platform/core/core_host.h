@@ -34,6 +34,10 @@ int PollBreak();
 void QueueMessageBoxAnswer(int answer);
 // Number of "@expect" lines that failed since the last reset.
 int ExpectFailures();
+// Number of script errors counted since the last reset; where each one is reported as it
+// happens (hxhost: standard error), one line each ("line N: reason").
+int ScriptErrors();
+void SetErrorSink(std::function<void(const std::string&)> sink);
 
 // --- Settings and search (settings.cpp) ---------------------------------------------------
 // Folders searched after the host program's folder (hxhost --libdir).
@@ -92,6 +96,8 @@ void Complain(const char* text);
 int LoadApplication(const std::string& path);
 // Calls hst_app_exit of every application (load order), unloads them all.
 void UnloadApplications();
+// True while UnloadApplications runs the applications' exits.
+bool Unloading();
 int Register(const char* hostName, const char* exportName);
 int DeleteCommand(const char* name);
 int ActivateCommand(const char* name);

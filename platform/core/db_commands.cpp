@@ -1,8 +1,10 @@
 // Host commands that act on the drawing database, reachable through hst_command / hst_cmd:
-// ".CIRCLE" point radius; ".LINE" points... ""; ".DELETE" set-or-entity... "";
+// ".CIRCLE" point radius; ".LINE" points... ""; ".POLY3D" points... "" (one 3D polyline);
+// ".COLOR" colour (sets CECOLOR); ".DELETE" set-or-entity... "";
 // ".ZOOM" W|WINDOW corner corner, or E|EXTENTS; ".REDRAW"; ".UCS" W.
 // Option words may carry a leading "_" and compare without regard to case.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +88,34 @@ int Line(Token t) {
     return made ? RTNORM : RTERROR;
 }
 
+// A 3D polyline through the points: header, one VERTEX each, SEQEND.
+int Poly3d(Token t) {
+    std::vector<std::array<double, 3>> points;
+    for (double p[3]; TokenPoint(t, p); t = t->rbnext) points.push_back({p[0], p[1], p[2]});
+    if (points.size() < 2) return RTERROR;
+    hst_resbuf flags{};
+    flags.restype = 70;
+    flags.resval.rint = 8;
+    hst_resbuf follows{};
+    follows.restype = 66;
+    follows.resval.rint = 1;
+    const double origin[3] = {0, 0, 0};
+    if (MakeSimple("POLYLINE", {follows, PointGroup(10, origin), flags}) != RTNORM) return RTERROR;
+    flags.resval.rint = 32;
+    for (const auto& p : points)
+        if (MakeSimple("VERTEX", {PointGroup(10, p.data()), flags}) != RTNORM) return RTERROR;
+    return MakeSimple("SEQEND", {});
+}
+
+int Color(Token t) {
+    double colour = 0;
+    if (!TokenReal(t, colour)) return RTERROR;
+    hst_resbuf value{};
+    value.restype = RTSHORT;
+    value.resval.rint = static_cast<int16_t>(colour);
+    return hxcore::SetVariable("CECOLOR", &value);
+}
+
 int Erase(Token t) {
     for (; t && (t->restype == RTPICKS || t->restype == RTENAME); t = t->rbnext) {
         std::vector<uint64_t> ids;
@@ -157,12 +187,13 @@ int Ucs(Token t) {
 const bool kRegistered = [] {
     using Handler = int (*)(Token);
     const std::pair<const char*, Handler> commands[] = {
-        {"CIRCLE", Circle}, {"LINE", Line}, {"DELETE", Erase}, {"ZOOM", Zoom}, {"UCS", Ucs},
+        {"CIRCLE", Circle}, {"LINE", Line}, {"POLY3D", Poly3d}, {"COLOR", Color},
+        {"DELETE", Erase}, {"ZOOM", Zoom}, {"UCS", Ucs},
         {"REDRAW", [](Token) { return hst_redraw(nullptr, 0); }},
     };
     for (const auto& [name, handler] : commands)
-        hxcore::RegisterHostCommand(name, [handler](const void* first) {
-            return handler(static_cast<Token>(first));
+        hxcore::RegisterHostCommand(name, [run = handler](const void* first) {
+            return run(static_cast<Token>(first));
         });
     return true;
 }();

@@ -169,6 +169,7 @@ int Database::CreateDrawingIn(Database& db, bool defaults) {
         if (db.ctx.slots[s]) continue;
         HostDrawing* d = new HostDrawing{};
         d->slot = static_cast<int16_t>(s);
+        d->globals.ltype = kLtypeByLayer;
         d->nextHandle = 1;
         d->arena = new EntityArena;
         db.ctx.slots[s] = d;

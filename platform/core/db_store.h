@@ -105,8 +105,20 @@ const char* TypeName(const ZnEntity& e);
 class EntityArena;
 struct UndoJournal;
 
+// A drawing's global data as the host libraries hand it out: the header variables (filled by
+// the libraries from the host's variables when they hand out the drawing), the current-layer and
+// current-linetype indices and three state words of the drawing.
+struct GlobalData {
+    const void* vars;
+    int16_t count;
+    int16_t layer;
+    int16_t ltype;
+    int16_t state[3];
+};
+
 struct HostDrawing {
     int16_t slot;
+    GlobalData globals;
     DbList tables[kTableCount];
     DbList blocks;
     DbList entities;
@@ -122,6 +134,14 @@ struct HostContext {
     HostDrawing* slots[4];
     char names[4][260];
 };
+
+// Fills the drawing's global data from the host's variables (the host does so whenever it hands a
+// drawing to a module); every drawing of the context.
+void RefreshGlobals(HostDrawing& d);
+void RefreshAllGlobals();
+// The kind of a drawing variable the host keeps for every drawing (HxVarKind) and its name as the
+// host spells it (`known`); 0 for another name.
+int DrawingVarKind(const char* name, const char** known);
 
 // The current drawing, or null.
 HostDrawing* Current();
@@ -144,6 +164,8 @@ ZnEntity* EntityByHandle(HostDrawing& d, uint64_t handle);
 // --- Undo journal (db_undo.cpp) -----------------------------------------------------------------
 // Records the state of an entity before a modification or an erase / restore.
 void JournalChange(HostDrawing& d, const ZnEntity& e);
+// The same for a complex entity whose list of sub-entities is about to be replaced.
+void JournalVertices(HostDrawing& d, const ZnEntity& header);
 // Sets a mark; rolls back to the last mark (removing it), or to the start without one: entities
 // made since then are gone, modified and erased ones get their state back.
 void UndoMark(HostDrawing& d);
@@ -206,6 +228,9 @@ struct TempGraphics {
     double lo[2] = {0, 0}, hi[2] = {0, 0};
     uint64_t clears = 0;
     bool fullRecording = false;       // keep every vector, not only the first 100,000
+    // Vectors drawn in XOR ink (colour -1) and on screen: the same vector drawn again in XOR
+    // ink takes it off; a redraw clears them.
+    std::vector<TempVector> xorShown;
 };
 TempGraphics& Vectors();
 

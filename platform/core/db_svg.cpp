@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core_host.h"
 #include "db_geom.h"
@@ -78,6 +80,36 @@ std::string Escape(const char* text) {
     return out;
 }
 
+// The plan box a text covers: from its insertion point, one character 0.6 of the height wide
+// (the host's fixed-pitch model), one height high.
+bool TextExtents(const ZnEntity& e, Box& box) {
+    const DbGroup* text = e.groups.Find(1);
+    const DbGroup* at = e.groups.Find(10);
+    const DbGroup* height = e.groups.Find(40);
+    if (!text || !at) return false;
+    double h = height ? height->v.real : 0.0, x = at->v.point[0], y = at->v.point[1];
+    box = Box{{x, y}, {x + 0.6 * h * std::strlen(text->v.text), y + h}};
+    return true;
+}
+
+// The edges of a 3D face to draw: the ones its flags (group 70, bit k for edge k + 1) leave
+// visible, each as its own stroke.
+std::vector<std::vector<std::array<double, 3>>> FaceEdges(const ZnEntity& e) {
+    std::vector<std::array<double, 3>> corners = Chain(e);
+    const DbGroup* flags = e.groups.Find(70);
+    int hidden = flags ? flags->v.i16 : 0;
+    std::vector<std::vector<std::array<double, 3>>> edges;
+    for (size_t k = 0; k + 1 < corners.size() && k < 4; ++k)
+        if (!(hidden & (1 << k))) edges.push_back({corners[k], corners[k + 1]});
+    return edges;
+}
+
+void PutPolyline(std::FILE* f, const std::string& color, const std::vector<std::array<double, 3>>& pts) {
+    std::fprintf(f, "<polyline stroke=\"%s\" points=\"", color.c_str());
+    for (const auto& p : pts) std::fprintf(f, "%.10g,%.10g ", p[0], -p[1]);
+    std::fprintf(f, "\"/>\n");
+}
+
 // The picture: plan coordinates with y flipped so north is up; the stroke width is a fixed
 // fraction of the drawing's size.
 void WriteSvg(const std::string& file) {
@@ -91,7 +123,7 @@ void WriteSvg(const std::string& file) {
     for (DbItem* it = d->entities.first; it; it = it->next) {
         const ZnEntity& e = *static_cast<const ZnEntity*>(it->data);
         Box b;
-        if (!(e.flags & kErased) && EntityExtents(e, b)) {
+        if (!(e.flags & kErased) && (e.kind == 7 ? TextExtents(e, b) : EntityExtents(e, b))) {
             Widen(box, b.lo, any);
             Widen(box, b.hi, any);
         }
@@ -130,12 +162,14 @@ void WriteSvg(const std::string& file) {
                              Escape(text->v.text).c_str());
             continue;
         }
+        if (e.kind == 10) {  // 3DFACE
+            for (const auto& edge : FaceEdges(e)) PutPolyline(f, color, edge);
+            continue;
+        }
         std::vector<std::array<double, 3>> pts = Chain(e);
         if (pts.empty()) continue;
         if (pts.size() == 1) pts.push_back(pts.front());
-        std::fprintf(f, "<polyline stroke=\"%s\" points=\"", color.c_str());
-        for (const auto& p : pts) std::fprintf(f, "%.10g,%.10g ", p[0], -p[1]);
-        std::fprintf(f, "\"/>\n");
+        PutPolyline(f, color, pts);
     }
     for (size_t i = tg.visibleFrom; i < tg.history.size(); ++i) {
         const TempVector& v = tg.history[i];

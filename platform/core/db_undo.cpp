@@ -4,7 +4,8 @@
 //
 // Creations are not journalled one by one: a mark keeps the number of records the drawing had,
 // and a rollback takes every later record out of its list. Modifications and erasures keep the
-// entity's previous state.
+// entity's previous state; a complex entity whose sub-entities are replaced also keeps its
+// list of them.
 #include "core_host.h"
 #include "db_entities.h"
 
@@ -18,6 +19,8 @@ struct UndoJournal {
         int16_t layer, ltype, color;
         int16_t align[2];
         GroupList groups;
+        bool complex = false;           // `subs` holds the header's sub-entities
+        std::vector<ZnEntity*> subs;
     };
     std::vector<State> steps;
 };
@@ -38,6 +41,9 @@ void Restore(HostDrawing& d, const UndoJournal::State& s) {
     e->align[0] = s.align[0];
     e->align[1] = s.align[1];
     e->groups = s.groups;
+    if (!s.complex) return;
+    while (e->sub->first) ListUnlink(*e->sub, e->sub->first);
+    for (ZnEntity* sub : s.subs) ListAppendEmbedded(*e->sub, sub->item);
 }
 
 // Takes every main entity made after the first `count` records out of the entity list.
@@ -78,11 +84,19 @@ const bool kRegistered = [] {
 }  // namespace
 
 void JournalChange(HostDrawing& d, const ZnEntity& e) {
-    Journal(d).steps.push_back({e.id, false, e.flags, e.layer, e.ltype, e.color, {e.align[0], e.align[1]}, e.groups});
+    Journal(d).steps.push_back({e.id, false, e.flags, e.layer, e.ltype, e.color, {e.align[0], e.align[1]}, e.groups, false, {}});
+}
+
+void JournalVertices(HostDrawing& d, const ZnEntity& header) {
+    JournalChange(d, header);
+    UndoJournal::State& s = Journal(d).steps.back();
+    s.complex = true;
+    for (DbItem* it = header.sub ? header.sub->first : nullptr; it; it = it->next)
+        s.subs.push_back(static_cast<ZnEntity*>(it->data));
 }
 
 void UndoMark(HostDrawing& d) {
-    Journal(d).steps.push_back({EntityCount(d), true, 0, 0, 0, 0, {0, 0}, {}});
+    Journal(d).steps.push_back({EntityCount(d), true, 0, 0, 0, 0, {0, 0}, {}, false, {}});
 }
 
 void UndoBack(HostDrawing& d) {

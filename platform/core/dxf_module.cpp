@@ -48,6 +48,7 @@ bool RunModuleCommand(const std::string& word) {
     using Command = int16_t (*)(hxdb::HostContext*);
     auto command = reinterpret_cast<Command>(::dlsym(Module().handle, symbol));
     if (!command) return false;
+    hxdb::RefreshAllGlobals();
     int status = command(&hxdb::Context());
     Transcript("\n; " + word + " returned " + std::to_string(status));
     Record("status", word + " " + std::to_string(status));

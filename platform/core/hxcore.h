@@ -22,6 +22,15 @@ bool ReadLine(std::string& line);
 bool InputEnded();
 // Pushes lines to the end of the input (tests, hxhost).
 void FeedLines(const std::vector<std::string>& lines);
+// A line of the input that went wrong (unknown function or command, LISP error, end of input
+// inside a prompt or a dialog, a line a dialog could not use, an unbalanced expression, a failed
+// directive): recorded ("script error"), counted unless "@errors off" is in force, and handed
+// to the error sink with the number of the script line (`line`, else the line read last).
+void ScriptError(const std::string& reason, int line = 0);
+// Number of the script line read last (lines fed by a test are not counted).
+int ScriptLine();
+// While on, script errors are recorded only (the fault of the line was reported already).
+void QuietScriptErrors(bool quiet);
 
 // --- Transcript and records -----------------------------------------------------------
 // Appends text to the command-line transcript ("\n" starts a line).
@@ -69,9 +78,10 @@ void OnDumpTo(const std::string& what, std::function<void(const std::string&)> d
 // handler gets the tokens after the command name as a node chain (the "_" of option words
 // already dropped is the handler's business) and returns a HostStatus. Names compare without
 // regard to case and without a leading "." or "_". Pieces of the stand-in register the
-// commands that act on what they own.
+// commands that act on what they own. Returns the handler it replaces (empty when none), so
+// that a test can put it back.
 using HostCommandHandler = std::function<int(const void* firstToken /* const hst_resbuf* */)>;
-void RegisterHostCommand(const std::string& name, HostCommandHandler handler);
+HostCommandHandler RegisterHostCommand(const std::string& name, HostCommandHandler handler);
 
 // --- Variables ---------------------------------------------------------------------------
 // Sets a variable like hst_setvar, read-only ones too (the host's own commands: ".ZOOM" sets

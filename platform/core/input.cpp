@@ -71,6 +71,10 @@ bool Ask(const char* prompt, std::string& answer) {
     if (prompt && *prompt) Transcript(prompt);
     if (!ReadLine(answer)) {
         Record("input", "prompt cancelled by end of input");
+        std::string asked = prompt ? prompt : "";
+        size_t a = asked.find_first_not_of(" \t\r\n"), b = asked.find_last_not_of(" \t\r\n");
+        asked = a == std::string::npos ? "" : ": " + asked.substr(a, b - a + 1);
+        ScriptError("end of input inside a prompt" + asked);
         return false;
     }
     Transcript(answer);

@@ -173,6 +173,7 @@ std::string EvalText(const std::string& text) {
     } catch (const LispError& e) {
         Transcript(std::string("\n; error: ") + e.what());
         Record("lisp error", e.what());
+        ScriptError(std::string("LISP error: ") + e.what());
         printed = "nil";
     }
     Record("lisp", printed);

@@ -39,6 +39,7 @@ struct LoaderState {
     int nextApp = 1;
     int currentApp = 0;  // 0: none
     bool exitActive = true;  // the built-in EXIT
+    bool unloading = false;  // UnloadApplications running
 };
 
 LoaderState& State() {
@@ -129,7 +130,10 @@ int LoadApplication(const std::string& name) {
     return RTNORM;
 }
 
+bool Unloading() { return State().unloading; }
+
 void UnloadApplications() {
+    State().unloading = true;
     while (!State().apps.empty()) {
         Application app = State().apps.front();
         if (auto exitFn = reinterpret_cast<hst_export_fn>(::dlsym(app.handle, "hst_app_exit"))) {
@@ -141,6 +145,7 @@ void UnloadApplications() {
         State().apps.erase(State().apps.begin());
         ::dlclose(app.handle);
     }
+    State().unloading = false;
 }
 
 int Register(const char* hostName, const char* exportName) {

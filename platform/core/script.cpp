@@ -1,7 +1,7 @@
 // The one scripted input stream of the host: lines fed by tests or hxhost, then lines of the
 // input source (script file or standard input). Directives ("@...") and comments ("#...") are
 // handled here and never handed to a reader. Also the state they drive: the armed user break,
-// the queue of message-box answers and the count of failed "@expect" lines.
+// the queue of message-box answers, the count of failed "@expect" lines and the script errors.
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -18,6 +18,11 @@ struct ScriptState {
     int breakIn = 0;  // polls until the armed break fires; 0 none
     std::deque<int> boxAnswers;
     int expectFailures = 0;
+    int lineNo = 0;         // lines read from the source
+    int errors = 0;
+    bool countErrors = true;  // "@errors off": reported, not counted
+    bool quiet = false;       // the line's fault is already reported
+    std::function<void(const std::string&)> errorSink;
 };
 
 ScriptState& State() {
@@ -27,7 +32,11 @@ ScriptState& State() {
 
 struct Registrar {
     Registrar() {
-        OnReset([] { State() = ScriptState(); });
+        OnReset([] {
+            auto sink = std::move(State().errorSink);
+            State() = ScriptState();
+            State().errorSink = std::move(sink);
+        });
     }
 } registrar;
 
@@ -58,9 +67,11 @@ void Expect(const std::string& text) {
     }
 }
 
+// A directive that could not be carried out.
 void Warn(const std::string& text) {
     Record("warning", text);
     Transcript("\n; " + text);
+    ScriptError(text);
 }
 
 // Runs one directive line.
@@ -94,6 +105,8 @@ void Directive(const std::string& line) {
         if (!RunDump(rest)) Warn("nothing to dump for " + rest);
     } else if (word == "echo") {
         Transcript("\n" + rest);
+    } else if (word == "errors" && (rest == "on" || rest == "off")) {
+        State().countErrors = rest == "on";
     } else {
         Warn("unknown directive @" + word);
     }
@@ -106,7 +119,9 @@ bool NextRawLine(std::string& line) {
         s.lines.pop_front();
         return true;
     }
-    return s.source && s.source(line);
+    if (!s.source || !s.source(line)) return false;
+    ++s.lineNo;
+    return true;
 }
 
 }  // namespace
@@ -171,5 +186,26 @@ int MessageBoxAnswer(unsigned style) {
 }
 
 int ExpectFailures() { return State().expectFailures; }
+
+void ScriptError(const std::string& reason, int line) {
+    ScriptState& s = State();
+    if (line <= 0) line = s.lineNo;
+    std::string text = (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + reason;
+    Record("script error", text);
+    if (s.quiet) return;
+    // Once the script has ended and the host unloads its applications, what they ask then (the
+    // offer to save surfaces) is no line of the script.
+    if (s.ended && Unloading()) return;
+    if (s.countErrors) ++s.errors;
+    if (s.errorSink) s.errorSink(text);
+}
+
+int ScriptLine() { return State().lineNo; }
+
+void QuietScriptErrors(bool quiet) { State().quiet = quiet; }
+
+int ScriptErrors() { return State().errors; }
+
+void SetErrorSink(std::function<void(const std::string&)> sink) { State().errorSink = std::move(sink); }
 
 }  // namespace hxcore

@@ -47,6 +47,31 @@ Fn Sym(const char* name) {
   return fn;
 }
 
+// The library's error number after a failed call, with its meaning.
+void PrintErrno() {
+  static const std::map<int, const char*> kMeaning = {
+      {8, "no further entity"},
+      {9, "the walk reached the ENDBLK of a block definition"},
+      {10, "the drawing has no entity"},
+      {13, "no entity has the handle"},
+      {18, "the table name is not one of the readable tables"},
+      {19, "an empty record name was given"},
+      {20, "the variable is read-only"},
+      {22, "the value is outside the variable's range or not acceptable"},
+      {501, "no file name, or the file cannot be opened"},
+      {502, "the output file cannot be created"},
+      {503, "a seek or read failed"},
+      {504, "not a DWG file of version R10, R12 or R13, or a bad header; for saving: a version other than 10 or 12"},
+      {505, "the entity records cannot be walked, or a block definition has no ENDBLK"},
+      {506, "an entity record is bad"},
+      {508, "writing failed"},
+  };
+  const int16_t* errno_ = static_cast<const int16_t*>(dlsym(host.lib, "DwgErrno"));
+  if (!errno_) return;
+  auto it = kMeaning.find(*errno_);
+  std::printf("DwgErrno %d: %s\n", *errno_, it == kMeaning.end() ? "(no meaning known)" : it->second);
+}
+
 void EntityHook(void* slot) { ++host.hookCalls[0]; std::printf("hook entity %p\n", slot); std::free(slot); }
 void DrawingHook(void* slot) { ++host.hookCalls[1]; std::printf("hook drawing\n"); std::free(slot); }
 void UndoHook(void* slot) { ++host.hookCalls[2]; std::printf("hook undo\n"); std::free(slot); }
@@ -296,6 +321,7 @@ void Add(const std::string& line) {
   int st = it->second(a, host.drawing);
   if (st == -1) std::printf("unsupported dwg_add%s\n", name.c_str());
   else std::printf("add %s %d\n", name.c_str(), st);
+  if (st == DWG_FAIL) PrintErrno();
 }
 
 void SetSlots(const std::string& what) {
@@ -318,6 +344,7 @@ void Run(const std::string& line) {
     int16_t st = 0;
     host.drawing = Sym<decltype(&dwg_opendwg)>("dwg_opendwg")(a.c_str(), &st);
     std::printf("open %s status %d\n", host.drawing ? "ok" : "failed", st);
+    if (!host.drawing) PrintErrno();
   } else if (cmd == "new") {
     auto fn = Sym<DwgDrawing* (*)(const char*)>("dwg_newdwg");
     if (!fn) { std::printf("unsupported dwg_newdwg\n"); return; }
@@ -339,14 +366,18 @@ void Run(const std::string& line) {
     auto fn = Sym<int (*)(const DwgResbuf*, DwgDrawing*)>("dwg_entmake");
     if (!fn) { std::printf("unsupported dwg_entmake\n"); return; }
     DwgResbuf* list = ParseList(line.substr(4));
-    std::printf("make %d\n", fn(list, host.drawing));
+    int st = fn(list, host.drawing);
+    std::printf("make %d\n", st);
+    if (st == DWG_FAIL) PrintErrno();
     Sym<decltype(&dwg_relrb)>("dwg_relrb")(list);
   } else if (cmd == "add") {
     Add(line);
   } else if (cmd == "save") {
     auto fn = Sym<int (*)(const char*, DwgDrawing*, int)>("dwg_savedwg");
     if (!fn) { std::printf("unsupported dwg_savedwg\n"); return; }
-    std::printf("save %d\n", fn(a.c_str(), host.drawing, b.empty() ? 12 : std::atoi(b.c_str())));
+    int st = fn(a.c_str(), host.drawing, b.empty() ? 12 : std::atoi(b.c_str()));
+    std::printf("save %d\n", st);
+    if (st == DWG_FAIL) PrintErrno();
   } else if (cmd == "free") {
     Sym<decltype(&dwg_freefilell)>("dwg_freefilell")(host.drawing);
     host.drawing = nullptr;

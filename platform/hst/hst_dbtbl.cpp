@@ -110,14 +110,22 @@ HXDB_API int hst_grdraw(const double* from, const double* to, int color, int hig
             v.hi[i] = std::max(v.hi[i], p[i]);
         }
     ++v.count;
-    if (v.fullRecording || v.history.size() < 100000)
-        v.history.push_back({{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, color, highlight});
+    const TempVector drawn{{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, color, highlight};
+    if (v.fullRecording || v.history.size() < 100000) v.history.push_back(drawn);
+    if (color == -1) {
+        auto same = std::find_if(v.xorShown.begin(), v.xorShown.end(), [&](const TempVector& t) {
+            return std::equal(t.from, t.from + 3, drawn.from) && std::equal(t.to, t.to + 3, drawn.to);
+        });
+        if (same != v.xorShown.end()) v.xorShown.erase(same);
+        else v.xorShown.push_back(drawn);
+    }
     return RTNORM;
 }
 
 HXDB_API int hst_redraw(const hst_name name, int mode) {
     if (!name || (!name[0] && !name[1])) {
         Vectors().visibleFrom = Vectors().history.size();
+        Vectors().xorShown.clear();
         ++Vectors().clears;
         return RTNORM;
     }

@@ -17,7 +17,7 @@ constexpr KindRow kKinds[] = {
     {"radio_group", TileKind::RadioGroup}, {"edit", TileKind::Edit},
     {"list", TileKind::List},       {"popup", TileKind::Popup},
     {"image", TileKind::Image},     {"image_button", TileKind::ImageButton},
-    {"slider", TileKind::Slider},
+    {"slider", TileKind::Slider},   {"cluster", TileKind::Cluster},
 };
 constexpr int kDefaultImageWidth = 100, kDefaultImageHeight = 100;
 

@@ -9,7 +9,8 @@
 //
 // one tile per line. Types: text, button, toggle, radio (attr group=), radio_group (its value
 // is the key of its chosen radio), edit, list (flag multi), popup, image, image_button,
-// slider. Attributes: value=, label=, size=WxH; flags: cancel, default, disabled, multi.
+// slider, cluster (a frame: the tiles that name it with group= are disabled with it).
+// Attributes: value=, label=, size=WxH; flags: cancel, default, disabled, multi.
 // Words are separated by blanks; double quotes group a text with blanks ("\"" and "\\"
 // inside quotes stand for a quote and a backslash). Lines starting with "#" are comments.
 #pragma once
@@ -19,7 +20,7 @@
 namespace hxdialog {
 
 enum class TileKind { Text, Button, Toggle, Radio, RadioGroup, Edit, List, Popup, Image,
-                      ImageButton, Slider };
+                      ImageButton, Slider, Cluster };
 
 struct TileDesc {
     TileKind kind = TileKind::Text;

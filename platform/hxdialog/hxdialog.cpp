@@ -220,6 +220,7 @@ void Note(Dialog& dialog, const std::string& event) {
 
 void Refuse(Dialog& dialog, const std::string& event, const std::string& why) {
     Note(dialog, "refused " + event + " (" + why + ")");
+    hxcore::ScriptError("dialog " + dialog.key + " could not use \"" + event + "\" (" + why + ")");
 }
 
 void End(Dialog& dialog, int status) {
@@ -310,9 +311,10 @@ Tile* EventTile(Dialog& dialog, const std::string& line, const std::vector<std::
     return Refuse(dialog, line, "unknown event"), nullptr;
 }
 
+// A tile is disabled itself or through the radio group or cluster it names.
 bool Disabled(Dialog& dialog, const Tile& tile) {
     if (tile.mode == 1) return true;
-    const Tile* group = tile.desc.kind == TileKind::Radio ? TileOf(dialog, tile.desc.group) : nullptr;
+    const Tile* group = tile.desc.group.empty() ? nullptr : TileOf(dialog, tile.desc.group);
     return group && group->mode == 1;
 }
 
@@ -500,6 +502,7 @@ DLG_EXPORT int Dlg_DialogStart(DlgHandle handle, int* status, DlgInitAction init
     while (!dialog->done) {
         if (!hxcore::ReadLine(line)) {
             Note(*dialog, "end of input");
+            hxcore::ScriptError("end of input inside the dialog " + dialog->key);
             End(*dialog, 0);
         } else {
             HandleEvent(*dialog, line);

@@ -1,6 +1,6 @@
 // Host libraries over the stand-in host, the import side: drawings made and freed in the slots
 // of the database, their names, VPORT/LTYPE/LAYER records entered, default records, text-style
-// fonts, the current layer and linetype handed back to the host's variables, the undo log,
+// fonts, the current layer and linetype of the global data handed back to the host's variables, the undo log,
 // entity kinds and per-kind data, text insertion points, and the host's file search.
 #include <cmath>
 #include <cstdio>
@@ -16,20 +16,7 @@
 
 namespace {
 
-// What the host keeps of a drawing besides the database record: its current-layer and
-// current-linetype indices as the module set them, and its three state words. Reset when the
-// slot gets a new drawing.
-struct SlotParams {
-    int16_t layer = 0;
-    int16_t ltype = HX_LTYPE_BYLAYER;
-    int16_t words[3] = {0, 0, 0};
-};
-SlotParams& Params(int slot) {
-    static SlotParams params[4];
-    return params[slot];
-}
-
-hxdb::HostDrawing* DbOf(int16_t index) { return hxlibs::Db(HXDB_GetDbaseArea(index)); }
+hxdb::HostDrawing* DbOf(int16_t index) { return hxlibs::SlotDrawing(index); }
 
 // Enters a record into a table, replacing one of the same name in the list and the array.
 void Update(HostDrawing* drawing, int table, hxdb::RecArray* array, HxRecHead* record) {
@@ -59,9 +46,7 @@ int16_t IndexOf(int found, int16_t* index) {
 // --- Drawings ------------------------------------------------------------------------------------
 
 HXLIBS_API int16_t HXDB_CreateDbase(void) {
-    int slot = hxdb::CreateDrawing(false);
-    if (slot >= 0) Params(slot) = SlotParams{};
-    return static_cast<int16_t>(slot);
+    return static_cast<int16_t>(hxdb::CreateDrawing(false));
 }
 
 HXLIBS_API void HXDB_DestroyDbase(int16_t index) { hxdb::DestroyDrawing(index); }
@@ -85,27 +70,15 @@ HXLIBS_API void HXFO_UpdateTstyleFont(int16_t, HxStyleRec* style) {
     style->font = hxdb::DupText(fallback.empty() ? "TXT.HSH" : fallback.c_str());
 }
 
-HXLIBS_API void HXDB_SetCurLayerIndex(HostDrawing* drawing, int16_t index) {
-    if (drawing) Params(drawing->slot).layer = index;
-}
-
-HXLIBS_API void HXDB_SetCurLtypeIndex(HostDrawing* drawing, int16_t index) {
-    if (drawing) Params(drawing->slot).ltype = index;
-}
-
-HXLIBS_API int16_t* HXDB_StateWords(HostDrawing* drawing) {
-    return drawing ? Params(drawing->slot).words : nullptr;
-}
-
 HXLIBS_API void HXWT_SetDbParams(void) {
     hxdb::HostDrawing* d = hxdb::Current();
     if (!d) return;
-    const SlotParams& p = Params(d->slot);
-    const char* layer = p.layer >= 0 && p.layer < d->layers.count
-                            ? static_cast<hxdb::HxRecHead*>(d->layers.rec[p.layer])->name
+    const hxdb::GlobalData& g = d->globals;
+    const char* layer = g.layer >= 0 && g.layer < d->layers.count
+                            ? static_cast<hxdb::HxRecHead*>(d->layers.rec[g.layer])->name
                             : "0";
     char ltype[256];
-    HXUI_GetLtypeName(hxlibs::View(d), &p.ltype, ltype);
+    HXUI_GetLtypeName(hxlibs::View(d), &g.ltype, ltype);
     hxcore::SetVariableText("CLAYER", layer);
     hxcore::SetVariableText("CELTYPE", ltype);
 }

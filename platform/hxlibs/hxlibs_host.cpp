@@ -23,6 +23,12 @@ SAME_FIELD(ll_item, hxdb::DbItem, type);
 SAME_FIELD(ll_list, hxdb::DbList, current);
 SAME_FIELD(ll_list, hxdb::DbList, count);
 static_assert(sizeof(HostDrawing) == sizeof(hxdb::HostDrawing));
+SAME_FIELD(HostDrawing, hxdb::HostDrawing, globals);
+static_assert(sizeof(HxGlobalData) == sizeof(hxdb::GlobalData));
+SAME_FIELD(HxGlobalData, hxdb::GlobalData, count);
+SAME_FIELD(HxGlobalData, hxdb::GlobalData, layer);
+SAME_FIELD(HxGlobalData, hxdb::GlobalData, ltype);
+SAME_FIELD(HxGlobalData, hxdb::GlobalData, state);
 SAME_FIELD(HostDrawing, hxdb::HostDrawing, tables);
 SAME_FIELD(HostDrawing, hxdb::HostDrawing, blocks);
 SAME_FIELD(HostDrawing, hxdb::HostDrawing, entities);
@@ -43,6 +49,8 @@ static_assert(int{hxdb::kVport} == int{HX_TBL_VPORT} && int{hxdb::kDimstyle} == 
 #undef SAME_FIELD
 
 namespace hxlibs {
+hxdb::HostDrawing* SlotDrawing(int16_t index) { return index >= 0 && index < 4 ? hxdb::Context().slots[index] : nullptr; }
+
 uint64_t& VirtualCounter() {
     static uint64_t counter = 0;
     return counter;
@@ -52,30 +60,18 @@ uint64_t& VirtualCounter() {
 // --- Drawings and handle counters ----------------------------------------------------------
 
 HXLIBS_API HostContext* HXWI_GetGlobalData(void) {
+    hxdb::RefreshAllGlobals();
     return reinterpret_cast<HostContext*>(&hxdb::Context());
 }
 
 HXLIBS_API HostDrawing* HXDB_GetDbaseArea(int16_t index) {
-    return index >= 0 && index < 4 ? hxlibs::View(hxdb::Context().slots[index]) : nullptr;
-}
-
-HXLIBS_API int16_t HXDB_GetCurLayerIndex(const HostDrawing* drawing) {
-    HxVarValue v;
-    if (!drawing || VAR_ReadUni(drawing->slot, "CLAYER", &v) != 0) return -1;
-    return static_cast<int16_t>(hxdb::LayerIndex(*const_cast<hxdb::HostDrawing*>(hxlibs::Db(drawing)), v.text));
-}
-
-HXLIBS_API int16_t HXDB_GetCurLtypeIndex(const HostDrawing* drawing) {
-    HxVarValue v;
-    if (!drawing || VAR_ReadUni(drawing->slot, "CELTYPE", &v) != 0) return -3;
-    if (hxdb::SameName(v.text, "BYLAYER")) return HX_LTYPE_BYLAYER;
-    if (hxdb::SameName(v.text, "BYBLOCK")) return HX_LTYPE_BYBLOCK;
-    int i = hxdb::LtypeIndex(*const_cast<hxdb::HostDrawing*>(hxlibs::Db(drawing)), v.text);
-    return static_cast<int16_t>(i < 0 ? -3 : i);
+    hxdb::HostDrawing* d = hxlibs::SlotDrawing(index);
+    if (d) hxdb::RefreshGlobals(*d);
+    return hxlibs::View(d);
 }
 
 HXLIBS_API void HXMD_ReadIndex(int16_t index, uint64_t* counter) {
-    HostDrawing* d = HXDB_GetDbaseArea(index);
+    hxdb::HostDrawing* d = hxlibs::SlotDrawing(index);
     if (counter) *counter = d ? d->nextHandle : 0;
 }
 

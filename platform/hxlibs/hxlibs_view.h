@@ -15,6 +15,9 @@ inline HostDrawing* View(hxdb::HostDrawing* d) { return reinterpret_cast<HostDra
 inline hxdb::DbList* Db(ll_list* l) { return reinterpret_cast<hxdb::DbList*>(l); }
 inline const hxdb::DbList* Db(const ll_list* l) { return reinterpret_cast<const hxdb::DbList*>(l); }
 
+// The drawing of a slot as it is (its global data not refreshed), or null.
+hxdb::HostDrawing* SlotDrawing(int16_t index);
+
 // Virtual handle counter of the running export (HXMD_ResetVirtIndexCounter).
 uint64_t& VirtualCounter();
 

@@ -315,28 +315,26 @@ private:
             seed_ = std::strtoull(g.text.c_str(), nullptr, 16);
             return;
         }
-        int16_t count = 0;
-        const HxHeaderVar* table = VAR_HeaderTable(&count);
-        for (int16_t i = 0; i < count; ++i)
-            if (hxdb::SameName(table[i].name, name.c_str())) return Keep(table[i], g);
+        const char* known = nullptr;
+        if (int kind = hxdb::DrawingVarKind(name.c_str(), &known)) Keep(known, kind, g);
     }
 
-    // A variable of the header table that the host keeps, with a value of the table's kind.
-    void Keep(const HxHeaderVar& v, const Group& g) {
+    // A drawing variable that the host keeps, with a value of the variable's kind.
+    void Keep(const char* name, int varKind, const Group& g) {
         hst_resbuf current{};
-        if (hxcore::GetVariable(v.name, current) != RTNORM) return;
+        if (hxcore::GetVariable(name, current) != RTNORM) return;
         if (current.restype == RTSTR) hst_strfree(current.resval.rstring);
         VKind kind = hxdb::KindOfCode(g.code);
-        HostValue h{v.name, g.node, g.text};
-        switch (v.kind) {
+        HostValue h{name, g.node, g.text};
+        switch (varKind) {
         case HXV_SHORT: h.node.restype = RTSHORT; break;
         case HXV_REAL: h.node.restype = RTREAL; break;
         case HXV_TEXT: h.node.restype = RTSTR; break;
         default: h.node.restype = RT3DPOINT; break;
         }
-        bool fits = (v.kind == HXV_SHORT && kind == VKind::Short) || (v.kind == HXV_REAL && kind == VKind::Real) ||
-                    (v.kind == HXV_TEXT && kind == VKind::Text) ||
-                    ((v.kind == HXV_POINT2 || v.kind == HXV_POINT3) && kind == VKind::Point);
+        bool fits = (varKind == HXV_SHORT && kind == VKind::Short) || (varKind == HXV_REAL && kind == VKind::Real) ||
+                    (varKind == HXV_TEXT && kind == VKind::Text) ||
+                    ((varKind == HXV_POINT2 || varKind == HXV_POINT3) && kind == VKind::Point);
         if (fits) hostValues_.push_back(std::move(h));
     }
 

@@ -244,7 +244,7 @@ TEST_F(AsciiExport, ClippingAgreesWithShapelyAndScipy) {
     // The whole list first (clipping off): scipy's triangles, each listed at its corner that
     // comes last in the sweep order (y, then x).
     ASSERT_EQ(BuildTin(), TIN_COMPLETE);
-    EXPECT_EQ(WriteTinTriangles((Folder + "/all.tri").c_str()), all.size());
+    EXPECT_EQ(WriteTinTriangles((Folder + "/all.tri").c_str()), static_cast<int64_t>(all.size()));
     std::set<TriKey> listed;
     for (const Tri& t : ReadTriangles(Folder + "/all.tri")) {
         listed.insert(KeyOf(t));
@@ -269,11 +269,11 @@ TEST_F(AsciiExport, ClippingAgreesWithShapelyAndScipy) {
 
     // No flags before: none after, and the flag bits as they were.
     const uint32_t flagsBefore = s.Flags;
-    const uint32_t n = WriteTinTriangles((Folder + "/clipped.tri").c_str());
+    const int64_t n = WriteTinTriangles((Folder + "/clipped.tri").c_str());
     std::set<TriKey> clipped;
     for (const Tri& t : ReadTriangles(Folder + "/clipped.tri")) clipped.insert(KeyOf(t));
     EXPECT_EQ(clipped, kept);
-    EXPECT_EQ(n, kept.size());
+    EXPECT_EQ(n, static_cast<int64_t>(kept.size()));
     EXPECT_EQ(s.Own, nullptr);
     EXPECT_EQ(s.Flags, flagsBefore);
 
@@ -298,7 +298,7 @@ TEST_F(AsciiExport, ClippingAgreesWithShapelyAndScipy) {
     for (int16_t watch : {0, 1}) {
         SCOPED_TRACE(watch);
         triwatch = watch;
-        EXPECT_EQ(WriteTinTriangles((Folder + "/own.tri").c_str()), kept.size() - watch);
+        EXPECT_EQ(WriteTinTriangles((Folder + "/own.tri").c_str()), static_cast<int64_t>(kept.size()) - watch);
         ASSERT_EQ(s.TriangleCount, own.size());
         for (uint32_t k = 0; k < s.TriangleCount; ++k) {
             EXPECT_EQ(s.Own[k].flags, own[k].flags) << k;
@@ -308,7 +308,7 @@ TEST_F(AsciiExport, ClippingAgreesWithShapelyAndScipy) {
     }
     // Clipping off: the boundary marks nothing, the turned-off triangle still counts.
     ActiveBoundary.BoundaryClip = 0;
-    EXPECT_EQ(WriteTinTriangles((Folder + "/own.tri").c_str()), all.size() - 1);
+    EXPECT_EQ(WriteTinTriangles((Folder + "/own.tri").c_str()), static_cast<int64_t>(all.size()) - 1);
     triwatch = 0;
 }
 
@@ -318,13 +318,15 @@ TEST_F(AsciiExport, TriangleListNumbersAndOrder) {
     ASSERT_EQ(BuildTin(), TIN_COMPLETE);
     EXPECT_EQ(WriteTinTriangles((Folder + "/one.tri").c_str()), 1u);
     EXPECT_EQ(ReadText(Folder + "/one.tri"), "0 100 -0.25 0 0 12.5 100 0 100\n");
-    // A file that cannot be created: 0.
-    EXPECT_EQ(WriteTinTriangles((Folder + "/no/such.tri").c_str()), 0u);
-    // A surface with points and no TIN writes an empty list.
+    // A file that cannot be created: -1 after the message.
+    EXPECT_EQ(WriteTinTriangles((Folder + "/no/such.tri").c_str()), -1);
+    EXPECT_TRUE(Said("was not written")) << Host::Transcript();
+    // A surface with points and no TIN says so and leaves an existing list as it was.
     FreeAllSurfaces();
     Surface({{0, 0, 1}, {1, 0, 2}, {0, 1, 3}});
-    EXPECT_EQ(WriteTinTriangles((Folder + "/none.tri").c_str()), 0u);
-    EXPECT_EQ(ReadText(Folder + "/none.tri"), "");
+    EXPECT_EQ(WriteTinTriangles((Folder + "/one.tri").c_str()), -1);
+    EXPECT_TRUE(Said("has no TIN")) << Host::Transcript();
+    EXPECT_EQ(ReadText(Folder + "/one.tri"), "0 100 -0.25 0 0 12.5 100 0 100\n");
 }
 
 // A user break ends the walk; the lines written stay.
@@ -333,13 +335,13 @@ TEST_F(AsciiExport, UserBreakKeepsTheLinesWritten) {
     for (int k = 0; k < 100; ++k) lattice.push_back({double(k % 10), double(k / 10), double(k)});
     Surface(lattice);
     ASSERT_EQ(BuildTin(), TIN_COMPLETE);
-    const uint32_t whole = WriteTinTriangles((Folder + "/whole.tri").c_str());
-    EXPECT_EQ(whole, 162u);
+    const int64_t whole = WriteTinTriangles((Folder + "/whole.tri").c_str());
+    EXPECT_EQ(whole, 162);
     Host::ArmBreak(2);  // the second poll, at point 16, breaks
-    const uint32_t part = WriteTinTriangles((Folder + "/part.tri").c_str());
-    EXPECT_GT(part, 0u);
+    const int64_t part = WriteTinTriangles((Folder + "/part.tri").c_str());
+    EXPECT_GT(part, 0);
     EXPECT_LT(part, whole);
-    EXPECT_EQ(ReadTriangles(Folder + "/part.tri").size(), part);
+    EXPECT_EQ(static_cast<int64_t>(ReadTriangles(Folder + "/part.tri").size()), part);
 }
 
 // The interactive commands: kind keyword, file and surface prompts.

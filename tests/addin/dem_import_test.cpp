@@ -351,6 +351,39 @@ TEST_F(DemImport, MalformedFilesSayWhy) {
     EXPECT_NE(Host::Transcript().find("Unable to open"), std::string::npos);
 }
 
+// Headers and profile heads that announce far more than the file holds are refused before
+// any node is allocated: columns without profiles, rows without elevations, a y span between
+// profiles of one elevation each.
+TEST_F(DemImport, LatticeBeyondWhatTheFileHoldsIsRefused) {
+    const std::string three = MakeDem({{0, 0, {1}}, {30, 0, {2}}, {60, 0, {3}}});
+    std::string columns = three, rows = three.substr(0, 2048), span = three;
+    Put(columns, 859, Int6(32767));
+    Put(rows, 859, Int6(32767));  // and one profile of one elevation that announces 32768
+    Put(rows, 1024 + 13, Int6(32768));
+    Put(span, 3 * 1024 + 49, Real(30.0 * 1e6, 24, "%*.15E"));
+    struct Case {
+        const char* name;
+        const std::string& text;
+        const char* message;
+    } cases[] = {
+        {"32767 columns, 3 profiles", columns, "holds only 3 elevations"},
+        {"32767 x 32768 nodes, 1 elevation", rows, "holds only 1 elevations"},
+        {"a million rows between profiles", span, "holds only 3 elevations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {1, 0}) {
+            Host::Reset();
+            Host::Feed({"N"});
+            EXPECT_EQ(ImportText(c.text, mode), -1);
+            EXPECT_NE(Host::Transcript().find(c.message), std::string::npos) << Host::Transcript();
+            EXPECT_EQ(WorkingSurface.Grid, nullptr);
+            EXPECT_EQ(WorkingSurface.Points, nullptr);
+        }
+    }
+    EXPECT_EQ(ImportText(three, 1), 0) << Host::Transcript();
+}
+
 // GDAL's reading of a file: size, geotransform and every pixel with data.
 struct GdalRead {
     long width = 0, height = 0;
@@ -451,7 +484,8 @@ TEST_F(DemImport, SampleFilesMatchGdalsReading) {
         {"usgsdem_with_spaces_after_byte_864.dem", false, 1, nullptr},
         {"4619old_truncated.dem", true, 2, nullptr},
         {"114p01_0100_deme_truncated.dem", true, 1, nullptr},
-        {"fema06-140cm_2995441b_truncated.dem", false, 2129, "ends after 0 of its 2129 profiles"},
+        // 106 bytes of one profile for a lattice of 2129 x 2797 nodes: refused unread.
+        {"fema06-140cm_2995441b_truncated.dem", false, 2129, "holds only 0 elevations"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -465,7 +499,7 @@ TEST_F(DemImport, SampleFilesMatchGdalsReading) {
             text.replace(858, 6, "     3");
             if (c.geographic) Host::Feed({"N"});
         }
-        ASSERT_EQ(ImportText(text, 1), 0) << Host::Transcript();
+        ASSERT_EQ(ImportText(text, 1), c.message ? -1 : 0) << Host::Transcript();
         if (c.message) {
             EXPECT_NE(Host::Transcript().find(c.message), std::string::npos) << Host::Transcript();
             EXPECT_FALSE(ReadWithGdal(Sample(c.file)).readable);

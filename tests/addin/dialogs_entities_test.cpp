@@ -3,6 +3,7 @@
 // the call of the text application.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "host/hst.h"
@@ -58,7 +59,7 @@ TEST_F(EntityHelpers, TextTakesTheDrawingDefaultsAndJustifications) {
     EXPECT_EQ(LastText(1), "Hello");
     EXPECT_EQ(LastText(7), "STANDARD");
     EXPECT_EQ(Last(40).resval.rreal, 1.0);
-    EXPECT_EQ(Last(50).resval.rreal, 0.5);
+    EXPECT_DOUBLE_EQ(Last(50).resval.rreal, 0.5 * M_PI / 180);  // degrees given, radians kept
     EXPECT_EQ(Last(72).resval.rint, 1);
     EXPECT_EQ(Last(73).resval.rint, 0);
 

@@ -8,6 +8,7 @@
 
 #include "hxad_test.h"
 #include "hxdialog_runs.h"
+#include "ormesa/boundary.h"
 #include "ormesa/commands.h"
 #include "ormesa/dialogs.h"
 #include "ormesa/messages.h"
@@ -49,12 +50,11 @@ protected:
 
 TEST_F(ShutDownOffer, ModifiedSurfaceOffersTheManager) {
     WorkingSurface.Flags |= SURF_MODIFIED;
-    Host::Feed({"press IDOK"});
+    Host::Feed({"press IDOK", "ok"});
     ShutDown();
     ASSERT_EQ(Runs("surfexit"), 1);
     EXPECT_EQ(hxdialog::Runs()[0].status, 1);
-    EXPECT_NE(Host::Transcript().find("surface manager is not available"), std::string::npos)
-        << Host::Transcript();
+    EXPECT_EQ(Runs("surfop"), 1) << Host::Transcript();
     ExpectCleanState();
 }
 
@@ -63,7 +63,7 @@ TEST_F(ShutDownOffer, DecliningSkipsTheManager) {
     Host::Feed({"cancel"});
     ShutDown();
     EXPECT_EQ(Runs("surfexit"), 1);
-    EXPECT_EQ(Host::Transcript().find("surface manager"), std::string::npos);
+    EXPECT_EQ(Runs("surfop"), 0);
     ExpectCleanState();
 }
 
@@ -78,6 +78,17 @@ TEST_F(ShutDownOffer, DialogsOffNoOffer) {
     DialogsOn = 0;
     ShutDown();
     EXPECT_EQ(Runs("surfexit"), 0);
+    ExpectCleanState();
+}
+
+// The active boundary lives until shut-down: its vertices are freed there, clipping is off.
+TEST_F(ShutDownOffer, ActiveBoundaryIsFreed) {
+    for (int k = 0; k < 2000; ++k) ASSERT_EQ(AppendBoundaryVertex(k, k % 7, 0), 0);
+    ActiveBoundary.BoundaryClip = 1;
+    ShutDown();
+    EXPECT_EQ(ActiveBoundary.BoundaryPolygon.Vertices, nullptr);
+    EXPECT_EQ(ActiveBoundary.BoundaryPolygon.Count, 0);
+    EXPECT_EQ(ActiveBoundary.BoundaryClip, 0);
     ExpectCleanState();
 }
 

@@ -3,13 +3,28 @@
 // commands, the command list and its break.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/hst.h"
 #include "hxad_test.h"
 #include "ormesa/commands.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_LEAK_CHECKED 1
+#endif
+#endif
+#if HX_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using hxtest::Host;
 
@@ -125,6 +140,25 @@ TEST_F(LifeCycle, UnloadCleansUpAndRestoresExit) {
     EXPECT_EQ(Count(Host::RecordsOf("actcmd"), "EXIT"), 1);
     EXPECT_TRUE(Host::RecordsOf("exit").empty());
     EXPECT_EQ(Host::Call("(progn ormesa)"), "0");
+}
+
+// A boundary read, then the unload: nothing the add-on allocated outlives it (checked by
+// LeakSanitizer where the tests run under it).
+TEST_F(LifeCycle, UnloadLeavesNoBoundaryBehind) {
+    const std::string file = HX_BINARY_DIR "/lifecycle_" + std::to_string(::getpid()) + ".bnd";
+    {
+        std::ofstream out(file);
+        for (int k = 0; k < 1000; ++k) out << k << "," << (k * k) % 17 << ",0\n";
+    }
+    Load(0);
+    Host::Feed({file});
+    Host::Command("RBOUND");
+    EXPECT_NE(Host::Transcript().find("1000"), std::string::npos) << Host::Transcript();
+    Host::UnloadApplications();
+    std::remove(file.c_str());
+#if HX_LEAK_CHECKED
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(LifeCycle, KvcadOneLeavesExitAlone) {

@@ -392,6 +392,48 @@ TEST_F(OmbFile, SubRecordPointingBackIsReadOneLevelDeep) {
     EXPECT_EQ(s->Tgrd->SpareSurface, nullptr);
 }
 
+// A sub-record announcing more points than its TIN points: its per-point arrays are read for
+// the TIN points, so it is held (and saved again) with that count, as a top-level record is.
+TEST_F(OmbFile, SubRecordPointCountFollowsItsTinPoints) {
+    for (size_t word : {size_t{208}, size_t{212}}) {  // the tgrd, the spare record
+        SCOPED_TRACE(word);
+        FreeAllSurfaces();
+        Fixture f{HandFile(0x0A000B05u, false), false};
+        const size_t sub = f.bytes.size();
+        f.At(12 + word, sub, 4);
+        f.At(sub + 219, 0, 1);          // the image, all absent but what follows
+        f.At(sub + 112, 3000, 4);       // PointCount
+        f.At(sub + 116, 2, 4);          // PCount
+        size_t data = sub + 220;
+        f.At(sub + 148, data, 4);       // points: PointCount x 3 reals
+        for (int k = 0; k < 3 * 3000; ++k) f.Real(data, k * 0.5), data += 8;
+        f.At(sub + 152, data, 4);       // old index map: PCount words
+        f.At(data, 7, 4), f.At(data + 4, 9, 4);
+        const std::string path = Folder + "/sub.omb";
+        Put(path, f.bytes);
+        ASSERT_EQ(ReadOmbFile(path.c_str(), 0), 1) << Host::Transcript();
+        SurfaceRecord* s = FindSurface("HAND");
+        ASSERT_NE(s, nullptr);
+        SurfaceRecord* read = word == 208 ? s->Tgrd : s->SpareSurface;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->PointCount, 2u);
+        // Saved again and reread: the sub-record holds its two points and two indices.
+        const std::string again = Folder + "/sub_again.omb";
+        ASSERT_EQ(SaveOmbFile("HAND", again.c_str(), 0), 0) << Host::Transcript();
+        EXPECT_LT(Bytes(again).size(), 1000u);
+        FreeAllSurfaces();
+        ASSERT_EQ(ReadOmbFile(again.c_str(), 0), 1) << Host::Transcript();
+        s = FindSurface("HAND");
+        ASSERT_NE(s, nullptr);
+        read = word == 208 ? s->Tgrd : s->SpareSurface;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->PCount, 2u);
+        ASSERT_NE(read->OldIndexMap, nullptr);
+        EXPECT_EQ(read->OldIndexMap[1], 9u);
+        EXPECT_EQ(read->Points[5], 2.5);
+    }
+}
+
 // Truncations and bit flips of a real file: every read ends, without fault or leak.
 TEST_F(OmbFile, MutatedFilesNeverCrash) {
     Named("HILL", 21);

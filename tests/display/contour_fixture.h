@@ -61,6 +61,17 @@ inline void SetVar(const char* name, double value) {
     ASSERT_EQ(hst_setvar(name, &v), RTNORM);
 }
 
+// Makes the text style "FIXED" of fixed height 2.5 and makes it current.
+inline void UseFixedHeightStyle() {
+    hst_resbuf* style = hst_buildlist(RTDXF0, "STYLE", 2, "FIXED", 70, 0, 40, 2.5, 0);
+    ASSERT_EQ(hst_tblmake(style), RTNORM);
+    hst_relrb(style);
+    hst_resbuf name{};
+    name.restype = RTSTR;
+    name.resval.rstring = const_cast<char*>("FIXED");
+    ASSERT_EQ(hst_setvar("TEXTSTYLE", &name), RTNORM);
+}
+
 // Erases every entity of the drawing.
 inline void ClearDrawing() {
     for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);

@@ -1,14 +1,18 @@
 // Contour labels: the gap cut into open and closed contours, the text's elevation, height,
 // angle (never upside down), layer and colour, the trailing-zero trim, the construction
-// circle that never stays, the Undo keyword and the object snap held while picking. The
-// stand-in host has no TRIM of its own: the test installs one that cuts the polyline where
-// the circle crosses it, keeping the first piece in the picked polyline and making the second
-// piece the newest entity, as a CAD trim does.
+// circle that never stays, the Undo keyword and the object snap held while picking. The gaps
+// are cut by the host's own TRIM, which keeps the first piece in the picked polyline and makes
+// the second piece the newest entity.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <numbers>
 
 #include "contour_fixture.h"
-#include "db_store.h"
 #include "hxcore.h"
 #include "ormesa/contour_labels.h"
 #include "ormesa/dialogs.h"
@@ -22,39 +26,11 @@ namespace {
 using Point3 = std::array<double, 3>;
 constexpr double Pi = std::numbers::pi;
 
-// --- The test's TRIM ----------------------------------------------------------------------
+// --- Drawing ------------------------------------------------------------------------------
 
-// How the test's TRIM leaves the picked polyline: cut in place (the real behaviour), or
-// erased and its remainder made anew.
-bool TrimReplaces = false;
-
-struct Picked {
-    Line line;
-    std::string layer;
-    int color = 256;
-};
-
-Picked ReadPolyline(const hst_name name) {
-    Picked p;
-    hst_resbuf* head = hst_entget(name);
-    p.line.flags = contourtest::Group(head, 70, 0);
-    p.color = contourtest::Group(head, 62, 256);
-    p.layer = FindResbuf(head, 8)->resval.rstring;
-    hst_relrb(head);
-    hst_name at, next;
-    std::memcpy(at, name, sizeof at);
-    while (hst_entnext(at, next) == RTNORM) {
-        hst_resbuf* sub = hst_entget(next);
-        const bool vertex = std::string(FindResbuf(sub, 0)->resval.rstring) == "VERTEX";
-        if (vertex) {
-            const double* q = FindResbuf(sub, 10)->resval.rpoint;
-            p.line.points.push_back({q[0], q[1], q[2]});
-        }
-        hst_relrb(sub);
-        if (!vertex) break;
-        std::memcpy(at, next, sizeof at);
-    }
-    return p;
+// The host's trim cuts where the circle meets the line, to rounding.
+void ExpectPoint(const Point3& got, const Point3& want) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-9) << "coordinate " << k;
 }
 
 void MakePolyline(const std::vector<Point3>& pts, int flags, const std::string& layer, int color) {
@@ -69,75 +45,6 @@ void MakePolyline(const std::vector<Point3>& pts, int flags, const std::string& 
     hst_resbuf* end = hst_buildlist(RTDXF0, "SEQEND", 0);
     ASSERT_EQ(hst_entmake(end), RTNORM);
     hst_relrb(end);
-}
-
-// Gives the polyline `name` the vertices `pts` and the flags `flags` in place: a new
-// polyline is made and its vertices are moved over.
-void ReplaceVertices(const hst_name name, const std::vector<Point3>& pts, int flags, const Picked& p) {
-    MakePolyline(pts, flags, p.layer, p.color);
-    hst_name made;
-    ASSERT_EQ(hst_entlast(made), RTNORM);
-    hxdb::ZnEntity* target = hxdb::EntityOfName(name);
-    hxdb::ZnEntity* source = hxdb::EntityOfName(made);
-    std::swap(target->sub, source->sub);
-    for (hxdb::ZnEntity* e : {target, source})
-        for (hxdb::DbItem* i = e->sub->first; i; i = i->next) static_cast<hxdb::ZnEntity*>(i->data)->owner = e;
-    hst_resbuf* list = hst_entget(name);
-    for (hst_resbuf* n = list; n; n = n->rbnext)
-        if (n->restype == 70) n->resval.rint = static_cast<int16_t>(flags);
-    ASSERT_EQ(hst_entmod(list), RTNORM);
-    hst_relrb(list);
-    ASSERT_EQ(hst_entdel(made), RTNORM);
-}
-
-// (circle pick) "" (polyline pick) "": removes the part of the polyline inside the circle
-// around its centre. The polylines of the tests have straight segments longer than the
-// circle, so the gap lies within the segment nearest to the centre.
-int TestTrim(const hst_resbuf* tokens) {
-    std::vector<const hst_resbuf*> names;
-    for (const hst_resbuf* n = tokens; n; n = n->rbnext)
-        if (n->restype == RTENAME) names.push_back(n);
-    if (names.size() != 2) return RTERROR;
-    hst_resbuf* circle = hst_entget(names[0]->resval.rlname);
-    const double* c = FindResbuf(circle, 10)->resval.rpoint;
-    const Point3 centre = {c[0], c[1], c[2]};
-    const double r = FindResbuf(circle, 40)->resval.rreal;
-    hst_relrb(circle);
-    const Picked p = ReadPolyline(names[1]->resval.rlname);
-    const std::vector<Point3>& v = p.line.points;
-    const bool closed = p.line.Closed();
-    const size_t n = v.size(), segments = closed ? n : n - 1;
-    size_t best = 0;
-    double bestDistance = INFINITY;
-    for (size_t i = 0; i < segments; ++i) {
-        const Point3 &a = v[i], &b = v[(i + 1) % n];
-        const double dx = b[0] - a[0], dy = b[1] - a[1];
-        const double t = std::clamp(((centre[0] - a[0]) * dx + (centre[1] - a[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        const double d = std::hypot(a[0] + t * dx - centre[0], a[1] + t * dy - centre[1]);
-        if (d < bestDistance) bestDistance = d, best = i;
-    }
-    const Point3 &a = v[best], &b = v[(best + 1) % n];
-    const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
-    const double ux = (b[0] - a[0]) / length, uy = (b[1] - a[1]) / length;
-    const Point3 gapStart = {centre[0] - r * ux, centre[1] - r * uy, a[2]};
-    const Point3 gapEnd = {centre[0] + r * ux, centre[1] + r * uy, a[2]};
-    std::vector<Point3> first(v.begin(), v.begin() + static_cast<long>(best) + 1), second{gapEnd};
-    first.push_back(gapStart);
-    for (size_t k = best + 1; k < n; ++k) second.push_back(v[k]);
-    if (closed) {  // one open polyline from the end of the gap round to its start
-        second.insert(second.end(), first.begin(), first.end());
-        first.clear();
-    }
-    const int open = p.line.flags & ~1;
-    if (TrimReplaces) {
-        hst_entdel(names[1]->resval.rlname);
-        MakePolyline(first.empty() ? second : first, open, p.layer, p.color);
-        if (!first.empty()) MakePolyline(second, open, p.layer, p.color);
-        return RTNORM;
-    }
-    ReplaceVertices(names[1]->resval.rlname, first.empty() ? second : first, open, p);
-    if (!first.empty()) MakePolyline(second, open, p.layer, p.color);
-    return RTNORM;
 }
 
 // --- Fixture ------------------------------------------------------------------------------
@@ -187,13 +94,7 @@ class ContourLabel : public HostFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
-        TrimReplaces = false;
-        hxcore::RegisterHostCommand("TRIM", [](const void* t) { return TestTrim(static_cast<const hst_resbuf*>(t)); });
         ContourLabels = ContourLabelState{};
-    }
-    void TearDown() override {
-        hxcore::RegisterHostCommand("TRIM", [](const void*) { return static_cast<int>(RTERROR); });
-        HostFixture::TearDown();
     }
     // Runs the command over these answers (the text height first, then the picks); Enter
     // after the last pick ends it.
@@ -224,8 +125,8 @@ TEST_F(ContourLabel, EastToWestContourGetsAGapAndATextReadingWestToEast) {
     EXPECT_EQ(Run({"", "50,0"}), RTNORM);  // Enter keeps the height: TEXTSIZE 0.2 gives 10
     const std::vector<Line> lines = contourtest::ReadLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].points.back(), (Point3{60, 0, 50}));  // "50" is 2 x 10 long: radius 10
-    EXPECT_EQ(lines[1].points.front(), (Point3{40, 0, 50}));
+    ExpectPoint(lines[0].points.back(), {60, 0, 50});  // "50" is 2 x 10 long: radius 10
+    ExpectPoint(lines[1].points.front(), {40, 0, 50});
     EXPECT_EQ(CountOf("CIRCLE"), 0);
     const std::vector<Label> labels = Labels();
     ASSERT_EQ(labels.size(), 1u);
@@ -273,7 +174,7 @@ TEST_F(ContourLabel, ElevationTextAndHeight) {
         EXPECT_EQ(labels[0].color, 256);  // the polyline has no colour of its own
         const std::vector<Line> lines = contourtest::ReadLines();
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_DOUBLE_EQ(lines[1].points.front()[0] - lines[0].points.back()[0], c.text.size() * c.height);
+        EXPECT_NEAR(lines[1].points.front()[0] - lines[0].points.back()[0], c.text.size() * c.height, 1e-9);
     }
 }
 
@@ -302,48 +203,44 @@ TEST_F(ContourLabel, ClosedContourTextRunsToTheNearerEndAndNeverUpsideDown) {
         {"50,100", 0, {45, 100, 20}, {55, 100, 20}},  // west is pi, turned
     };
     SetVar("LUPREC", int16_t{0});
-    for (bool replaces : {false, true}) {
-        TrimReplaces = replaces;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.pick << (replaces ? " replaced" : " in place"));
-            for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
-            MakePolyline({{0, 0, 20}, {100, 0, 20}, {100, 100, 20}, {0, 100, 20}}, 9, "0", 5);
-            Run({"5", c.pick});  // "20": radius 5 x 2 x 0.5
-            const std::vector<Line> lines = contourtest::ReadLines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_FALSE(lines[0].Closed());
-            EXPECT_EQ(lines[0].points.front(), c.first);
-            EXPECT_EQ(lines[0].points.back(), c.last);
-            const std::vector<Label> labels = Labels();
-            ASSERT_EQ(labels.size(), 1u);
-            EXPECT_NEAR(Unturned(labels[0].angle), c.angle, 1e-12);
-            EXPECT_EQ(CountOf("CIRCLE"), 0);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
+        MakePolyline({{0, 0, 20}, {100, 0, 20}, {100, 100, 20}, {0, 100, 20}}, 9, "0", 5);
+        Run({"5", c.pick});  // "20": radius 5 x 2 x 0.5
+        const std::vector<Line> lines = contourtest::ReadLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_FALSE(lines[0].Closed());
+        ExpectPoint(lines[0].points.front(), c.first);
+        ExpectPoint(lines[0].points.back(), c.last);
+        const std::vector<Label> labels = Labels();
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_NEAR(Unturned(labels[0].angle), c.angle, 1e-12);
+        EXPECT_EQ(CountOf("CIRCLE"), 0);
     }
 }
 
 TEST_F(ContourLabel, SplitContourRunningNorthOrSouth) {
     // Straight up and down the text keeps the line's own direction: pi/2 and 3pi/2 are not
-    // upside down. Cut in place the gap's two ends decide; with the polyline replaced, the
-    // pick and the nearer end of the newest piece.
+    // upside down. The gap's two ends decide.
     SetVar("LUPREC", int16_t{0});
-    for (bool replaces : {false, true})
-        for (bool north : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (north ? "north" : "south") << (replaces ? " replaced" : " in place"));
-            for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
-            TrimReplaces = replaces;
-            MakePolyline({{0, north ? 0.0 : 100.0, 7}, {0, north ? 100.0 : 0.0, 7}}, 8, "0", 256);
-            Run({"4", "0,50"});
-            ASSERT_EQ(Labels().size(), 1u);
-            EXPECT_NEAR(Labels()[0].angle, north ? 0.5 * Pi : 1.5 * Pi, 1e-12);
-            EXPECT_EQ(contourtest::ReadLines().size(), 2u);
-        }
+    for (bool north : {true, false}) {
+        SCOPED_TRACE(north ? "north" : "south");
+        for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
+        MakePolyline({{0, north ? 0.0 : 100.0, 7}, {0, north ? 100.0 : 0.0, 7}}, 8, "0", 256);
+        Run({"4", "0,50"});
+        ASSERT_EQ(Labels().size(), 1u);
+        EXPECT_NEAR(Labels()[0].angle, north ? 0.5 * Pi : 1.5 * Pi, 1e-12);
+        EXPECT_EQ(contourtest::ReadLines().size(), 2u);
+    }
 }
 
 TEST_F(ContourLabel, WithoutTrimTheCircleGoesAndNoLabelIsMade) {
-    hxcore::RegisterHostCommand("TRIM", [](const void*) { return static_cast<int>(RTERROR); });
+    hxcore::HostCommandHandler trim =
+        hxcore::RegisterHostCommand("TRIM", [](const void*) { return static_cast<int>(RTERROR); });
     MakePolyline({{0, 0, 7}, {100, 0, 7}}, 8, "0", 256);
     Run({"", "50,0"});
+    hxcore::RegisterHostCommand("TRIM", trim);
     EXPECT_EQ(CountOf("CIRCLE"), 0);
     EXPECT_TRUE(Labels().empty());
     EXPECT_EQ(contourtest::ReadLines().size(), 1u);
@@ -353,18 +250,77 @@ TEST_F(ContourLabel, OtherEntitiesAreIgnoredAndUndoGoesBackToTheMark) {
     const double a[3] = {0, 10, 0}, b[3] = {100, 10, 0};
     MakeLine(a, b);
     MakePolyline({{0, 0, 7}, {100, 0, 7}}, 8, "0", 256);
-    // The host's undo journal sees the trim's changes only through entity calls, so the
-    // test's trim replaces the polyline here.
-    TrimReplaces = true;
     Run({"", "50,10", "30,0", "70,0", "Undo"});
     EXPECT_EQ(CountOf("LINE"), 1);
     EXPECT_TRUE(Labels().empty());
     const std::vector<Line> lines = contourtest::ReadLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].points.size(), 2u);
+    EXPECT_EQ(lines[0].points, (std::vector<Point3>{{0, 0, 7}, {100, 0, 7}})) << "the two gaps are closed again";
     // Picking goes on after the undo.
     Run({"", "50,0"});
     EXPECT_EQ(Labels().size(), 1u);
+}
+
+// The whole way through the host program: contours of the plane z = x + y/2 from its TIN,
+// two labels picked on the contours 50 and 80, the drawing written as DXF. ezdxf reads it
+// back: each text stands on its level's line, says that level, and sits in a gap whose two
+// ends lie one label radius from it, with no part of that level's lines nearer.
+const char* const LabelCheck = R"(import sys, math
+import ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+lines = []
+for p in msp.query("POLYLINE"):
+    pts = [(v.dxf.location.x, v.dxf.location.y, v.dxf.location.z) for v in p.vertices]
+    lines.append((pts[0][2], pts))
+def seg_dist(p, a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    t = max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy or 1)))
+    return math.hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1])
+texts = list(msp.query("TEXT"))
+on_level = gaps = values = 0
+for t in texts:
+    p = t.dxf.align_point
+    value = float(t.dxf.text)
+    r = len(t.dxf.text) * t.dxf.height * 0.5
+    on_level += abs(p.x + 0.5 * p.y - value) < 1e-9 and abs(p.z - value) < 1e-9
+    level = [pts for z, pts in lines if abs(z - value) < 1e-9]
+    values += len(level) > 0
+    nearest = min(seg_dist(p, a, b) for pts in level for a, b in zip(pts, pts[1:]))
+    ends = sum(abs(math.hypot(q[0] - p.x, q[1] - p.y) - r) < 1e-6 for pts in level for q in (pts[0], pts[-1]))
+    gaps += ends == 2 and nearest > r - 1e-6
+print("audit", len(doc.audit().errors), "texts", len(texts), "on_level", on_level, "values", values,
+      "gaps", gaps, "circles", len(msp.query("CIRCLE")))
+)";
+
+TEST(ContourLabelHost, LabelsInGapsReadBackByEzdxf) {
+    const std::string bin = HX_BINARY_DIR "/out";
+    if (!std::filesystem::exists(bin + "/hxhost") || !std::filesystem::exists(bin + "/libhxdxfport.so") ||
+        !contourtest::HavePython("ezdxf"))
+        GTEST_SKIP() << "the host program, the DXF module or ezdxf is missing";
+    const std::string dir = std::string(HX_BINARY_DIR "/label_dxf_") + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir + "/plane.om");
+        for (int x = 0; x <= 100; x += 10)
+            for (int y = 0; y <= 100; y += 10) out << x << ' ' << y << ' ' << x + 0.5 * y << '\n';
+    }
+    std::ofstream(dir + "/run.scr") << "@load ormesa\n@module hxdxfport\n(OMI_OML \"plane.om\" \"SITE\")\n"
+                                       "(OMI_OPT \"cmethod\" 0)\n(OMI_CONT 2 0 10.0 \"SITE\")\n"
+                                       "LABEL\n2\n25,50\n60,40\n\nDXFOUT\nsite\n";
+    std::ofstream(dir + "/check.py") << LabelCheck;
+    const std::string out = contourtest::RunHostAndCheck(dir, "SITE.DXF");
+    std::filesystem::remove_all(dir);
+    std::map<std::string, long> facts;
+    std::istringstream line(out.substr(std::min(out.size(), out.find("audit "))));
+    for (std::string word; line >> word;) line >> facts[word];
+    ASSERT_EQ(facts.count("gaps"), 1u) << out;
+    EXPECT_EQ(facts["audit"], 0) << out;
+    EXPECT_EQ(facts["texts"], 2) << out;
+    EXPECT_EQ(facts["on_level"], 2) << out;
+    EXPECT_EQ(facts["values"], 2) << out;
+    EXPECT_EQ(facts["gaps"], 2) << out;
+    EXPECT_EQ(facts["circles"], 0) << out;
 }
 
 }  // namespace

@@ -230,13 +230,7 @@ TEST_F(PaintLegend, VisibilityLegendAsVectorsAndWrappedColours) {
 }
 
 TEST_F(PaintLegend, FixedHeightStyleAsksNoHeight) {
-    hst_resbuf* style = hst_buildlist(RTDXF0, "STYLE", 2, "FIXED", 70, 0, 40, 2.5, 0);
-    ASSERT_EQ(hst_tblmake(style), RTNORM);
-    hst_relrb(style);
-    hst_resbuf v{};
-    v.restype = RTSTR;
-    v.resval.rstring = const_cast<char*>("FIXED");
-    ASSERT_EQ(hst_setvar("TEXTSTYLE", &v), RTNORM);
+    contourtest::UseFixedHeightStyle();
     Host::Feed({"0,0", "10,80"});
     DrawPaintLegend(0);
     EXPECT_EQ(Host::Transcript().find("Text height"), std::string::npos) << Host::Transcript();

@@ -79,7 +79,7 @@ TEST_F(PointPosting, EveryPlacementPutsTheTextWhereItsTileSays) {
         EXPECT_EQ(texts[0].hjust, c.hjust);
         EXPECT_EQ(texts[0].vjust, 1);
         EXPECT_EQ(texts[0].height, 2);
-        EXPECT_EQ(texts[0].rotation, c.rotation);
+        EXPECT_DOUBLE_EQ(texts[0].rotation, c.rotation * M_PI / 180);  // the drawing's radians
     }
     EXPECT_STREQ(Posting.PostJustText, "M");  // the last justification other than left
 }
@@ -132,13 +132,7 @@ TEST_F(PointPosting, CentreMiddleSplitsAtTheDecimalPoint) {
 
 TEST_F(PointPosting, HeightComesFromAFixedStyleElseFromTextsize) {
     MakePoints({{0, 0, 1}});
-    hst_resbuf* style = hst_buildlist(RTDXF0, "STYLE", 2, "FIXED", 70, 0, 40, 2.5, 0);
-    ASSERT_EQ(hst_tblmake(style), RTNORM);
-    hst_relrb(style);
-    hst_resbuf name{};
-    name.restype = RTSTR;
-    name.resval.rstring = const_cast<char*>("FIXED");
-    ASSERT_EQ(hst_setvar("TEXTSTYLE", &name), RTNORM);
+    contourtest::UseFixedHeightStyle();
     Posting.PostHeight = 9;
     PostPoints();
     EXPECT_EQ(Posting.PostHeight, 2.5);
@@ -146,6 +140,8 @@ TEST_F(PointPosting, HeightComesFromAFixedStyleElseFromTextsize) {
     EXPECT_EQ(Texts()[0].height, 2.5);  // the style's own height, not TEXTSIZE
     EXPECT_EQ(Texts()[0].at[0], 1);     // the free offset does not scale with the height
 
+    hst_resbuf name{};
+    name.restype = RTSTR;
     name.resval.rstring = const_cast<char*>("STANDARD");
     ASSERT_EQ(hst_setvar("TEXTSTYLE", &name), RTNORM);
     ClearDrawing();

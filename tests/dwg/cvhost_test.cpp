@@ -40,7 +40,9 @@ TEST(DwgCvhost, OpenListVariablesAndHooks) {
                             "slot entities\n"
                             "free\n"
                             "hooks\n"
-                            "open /no/such/file.dwg\n");
+                            "open /no/such/file.dwg\n"
+                            "new\n"
+                            "save /no/such/folder/out.dwg\n");
   EXPECT_NE(out.find("open ok status 0"), std::string::npos) << out;
   EXPECT_NE(out.find("entities 14"), std::string::npos) << out;
   EXPECT_NE(out.find("setvar LUNITS failed"), std::string::npos) << out;
@@ -48,7 +50,9 @@ TEST(DwgCvhost, OpenListVariablesAndHooks) {
   EXPECT_NE(out.find("getvar TABMODE = 1"), std::string::npos) << out;
   EXPECT_NE(out.find("getvar ACADVER = \"13\""), std::string::npos) << out;
   EXPECT_NE(out.find("hooks 14 1 1"), std::string::npos) << out;
-  EXPECT_NE(out.find("open failed status -3"), std::string::npos) << out;
+  EXPECT_NE(out.find("open failed status -3\nDwgErrno 501: no file name, or the file cannot be opened\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("save -5001\nDwgErrno 502: the output file cannot be created\n"), std::string::npos) << out;
 }
 
 }  // namespace

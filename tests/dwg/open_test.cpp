@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -51,6 +53,54 @@ TEST(DwgOpen, RefusedFilesAndBadArguments) {
   EXPECT_EQ(status, -3);
   EXPECT_EQ(DwgErrno, DWG_E_OPEN);
   EXPECT_EQ(dwg_opendwg(nullptr, nullptr), nullptr);
+}
+
+// A drawing the library writes, with its section addresses rewritten: a section that starts
+// near the top of 32-bit addresses or runs past the end of the file is refused, never walked.
+TEST(DwgOpen, SectionsPastTheFileAreRefused) {
+  dwgtest::ScratchDir dir;
+  DwgDrawing* made = dwg_newdwg(nullptr);
+  ASSERT_NE(made, nullptr);
+  const std::string good = dir.File("good.dwg");
+  ASSERT_EQ(dwg_savedwg(good.c_str(), made, 12), DWG_OK);
+  dwg_freefilell(made);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  struct Case {
+    const char* name;
+    size_t at;           // the start word; the length word follows it
+    uint32_t start, length;
+  } cases[] = {
+      {"blocks at the top of the addresses", 28, 0x7FFFFF00u, 0x1FFFFFFFu},
+      {"extras at the top of the addresses", 36, 0x7FFFFFF0u, 0x1FFFFFFFu},
+      {"blocks longer than the file", 28, 64, 0x1FFFFFFFu},
+      {"extras longer than the file", 36, 64, 0x00100000u},
+      {"entities ending past the file", 20, 64, 0x7FFFFFFFu},  // the entities store an end
+      {"entities starting before the file", 20, 0x80000000u, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string b = bytes;
+    put32(b, c.at, c.start);
+    put32(b, c.at + 4, c.length);
+    const std::string path = dir.File("bad.dwg");
+    std::ofstream(path, std::ios::binary) << b;
+    int16_t status = 0;
+    DwgErrno = 0;
+    DwgDrawing* d = dwg_opendwg(path.c_str(), &status);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(status, -5);
+    EXPECT_EQ(DwgErrno, DWG_E_NOT_DWG);
+    if (d) dwg_freefilell(d);
+  }
+  int16_t status = 99;
+  DwgDrawing* d = dwg_opendwg(good.c_str(), &status);
+  EXPECT_NE(d, nullptr);
+  EXPECT_EQ(status, 0);
+  if (d) dwg_freefilell(d);
 }
 
 // ---- Comparison with the DXF twins -----------------------------------------------------------------

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 
+#include "../addin/file_size_limit.h"
 #include "db_entities.h"
 #include "dxf_fixture.h"
 #include "dxfport.h"
@@ -111,8 +114,8 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_NE(text.find("  9\r\n$CLAYER\r\n  8\r\n0\r\n  9\r\n$CELTYPE\r\n  6\r\nBYLAYER\r\n"), std::string::npos);
     EXPECT_EQ(text.find("$EXTMIN"), std::string::npos);
     // Names in the table's order, 131 of them; the handle seed of a fresh drawing.
-    int16_t count = 0;
-    const HxHeaderVar* vars = VAR_HeaderTable(&count);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
     ASSERT_EQ(count, 131);
     size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -125,6 +128,26 @@ TEST_F(Dxf, HeaderHoldsTheVariablesInOrderWithTheirLineLayout) {
     EXPECT_NE(text.find(seed), std::string::npos);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "lines end in CR LF";
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+}
+
+TEST_F(Dxf, IndependentReaderFindsTheHeaderVariablesInWritingOrder) {
+    if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf not installed";
+    hxtest::Host::Call("(setvar \"TEXTSIZE\" 3.25)");
+    std::string path = Dir() + "/ORDER.DXF";
+    ASSERT_EQ(Export(path), 0);
+    ShellRun names = Shell("/usr/bin/python3 -c \"import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+                           "print(d.header['\\$TEXTSIZE']); print(*d.header.varnames(), sep=chr(10))\" '" + path + "'");
+    ASSERT_TRUE(names.ok) << names.out;
+    std::istringstream lines(names.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(std::atof(line.c_str()), 3.25);
+    int count = 0;
+    const dxfport::HeaderVariable* vars = dxfport::HeaderVariables(&count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << "the reader stops before " << vars[i].name;
+        EXPECT_EQ(line, std::string("$") + vars[i].name);
+    }
 }
 
 TEST_F(Dxf, HeaderFallsBackForAMissingCurrentLayer) {
@@ -244,6 +267,35 @@ TEST_F(Dxf, WriteFailureIsReported) {
     EXPECT_NE(hxtest::Host::Transcript().find("Error writing \"/dev/full\""), std::string::npos);
     // A target that cannot be created: nothing written, failure.
     EXPECT_EQ(Export(Dir() + "/no/such/folder/X.DXF"), -1);
+}
+
+// A write that fails part way (a file-size limit in a child process): the previous file and
+// its backup stay as they were, no partial file or temporary file is left, the failure is
+// said. The command's backup is made only when the new file is whole.
+TEST_F(Dxf, FailedWriteKeepsThePreviousFileAndItsBackup) {
+    MakeEveryKind();
+    const std::string path = Dir() + "/SITE.DXF", backup = Dir() + "/SITE.BAK";
+    ASSERT_EQ(Export(path), 0);
+    std::ofstream(backup) << "the older backup";
+    const std::string before = ReadFile(path);
+    ASSERT_GT(before.size(), 4000u);
+    auto failed = [] {
+        return hxtest::Host::Transcript().find("the file was not written") != std::string::npos;
+    };
+    // The driver, then the command (its overwrite question answered yes).
+    EXPECT_EQ(hxtest::UnderFileSizeLimit(4000, [&] { return Export(path) == -1 && failed() ? 0 : 1; }), 0);
+    EXPECT_EQ(hxtest::UnderFileSizeLimit(4000, [&] {
+                  hxtest::Host::Feed({path, "Y"});
+                  return dxfout(HXWI_GetGlobalData()) == -1 && failed() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFile(backup), "the older backup");
+    EXPECT_FALSE(std::ifstream(path + ".~tmp").good());
+    // Unlimited, the command replaces the file and keeps the old one as the backup.
+    hxtest::Host::Feed({path, "Y"});
+    EXPECT_EQ(dxfout(HXWI_GetGlobalData()), 0);
+    EXPECT_EQ(ReadFile(backup), before);
 }
 
 TEST_F(Dxf, NoCurrentDrawingIsRefusedBeforeAnythingIsOpened) {
