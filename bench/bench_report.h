@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -100,6 +102,33 @@ inline void Result(const char* name, double ours, double oursMb, const char* too
     else if (!other.ok) std::printf(" other=%s:- other_mb=-\n", tool);
     else std::printf(" other=%s:%.3f other_mb=%.0f\n", tool, otherSeconds, other.mb);
     std::fflush(stdout);
+}
+
+// Runs ours and the comparison tool in turn, `rounds` times each (the machine may be shared:
+// pairing the runs lets both see the same load), and prints the RESULT line of the medians
+// with each side's times. `ours` returns its seconds; `tool` runs the tool once and returns
+// its run, whose seconds `toolSeconds` reads.
+template <class Ours, class Tool, class ToolSeconds>
+inline void PairedResult(const char* name, int rounds, const char* toolName, Ours ours, Tool tool,
+                         ToolSeconds toolSeconds) {
+    std::vector<double> mine, theirs;
+    ToolRun last;
+    for (int r = 0; r < rounds; ++r) {
+        mine.push_back(ours());
+        last = tool();
+        if (last.ok) theirs.push_back(toolSeconds(last));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("%s: ours", name);
+    for (const double t : mine) std::printf(" %.3f", t);
+    std::printf(" s; %s", toolName);
+    for (const double t : theirs) std::printf(" %.3f", t);
+    std::printf(" s\n");
+    if (theirs.size() != mine.size()) last.ok = false;
+    Result(name, median(mine), PeakMb(), toolName, last, median(theirs));
 }
 
 // The RESULT line of a benchmark with no comparison tool.

@@ -2,9 +2,12 @@
 // vertices (1,000 breaklines on 1,000,000 points at full size). Prints one line per run:
 // points, breaklines, seconds, final points, breakline vertices, triangles; and the RESULT
 // line comparing the full size with a constrained Delaunay triangulation of the same input
-// by CGAL (exact intersections; the oracle program of the modelling tests, where it was
-// built; its time is that of the triangulation, without reading the input). Usage:
-// break_tin_bench [quick]
+// by CGAL (exact predicates, the points as one range and the constraints in one batch; its
+// time is that of the triangulation, without reading the input), ours and CGAL in turn,
+// three rounds each, medians. The two do not do the same work: ours is a conforming TIN
+// (every breakline segment becomes TIN edges by inserting the points where edges cross it,
+// the TIN staying Delaunay), CGAL's a constrained one (the segments are forced in as edges,
+// only crossing breaklines add points). Usage: break_tin_bench [quick]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,12 +76,8 @@ double Run(const Input& in) {
     return seconds;
 }
 
-// The constrained triangulation of the same input by the comparison program.
-bench::ToolRun RunCgal(const Input& in) {
-#ifdef HX_CDT_ORACLE
-    if (::access(HX_CDT_ORACLE, X_OK) != 0) return {};
-    const auto dir = bench::ScratchDir("break_tin_bench");
-    const std::string file = (dir / "input.txt").string();
+// Writes the input for the comparison program: n, n lines "x y z", m, m lines "k i0 ...".
+void WriteInput(const Input& in, const std::string& file) {
     {
         std::ofstream f(file);
         f.precision(17);
@@ -96,13 +95,15 @@ bench::ToolRun RunCgal(const Input& in) {
             for (size_t k = 0; k < l.size(); k += 3) f << ' ' << id++;
             f << '\n';
         }
-        f << 0 << '\n';
     }
-    const bench::ToolRun run = bench::RunTool(std::string(HX_CDT_ORACLE) + " '" + file + "' '" + file + ".out'");
-    std::filesystem::remove_all(dir);
-    return run;
+}
+
+// The constrained triangulation of the input file by the comparison program.
+bench::ToolRun RunCgal(const std::string& file) {
+#ifdef HX_CGAL_CDT
+    return bench::RunTool(std::string(HX_CGAL_CDT) + " '" + file + "'");
 #else
-    (void)in;
+    (void)file;
     return {};
 #endif
 }
@@ -116,9 +117,12 @@ int main(int argc, char** argv) {
     Run(MakeInput(100000, 100, 1));
     if (quick) return 0;
     const Input full = MakeInput(1000000, 1000, 2);
-    const double ours = Run(full);
-    const double peak = bench::PeakMb();
-    const bench::ToolRun cgal = RunCgal(full);
-    bench::Result("break_tin_1m_1000x20", ours, peak, "CGAL-CDT", cgal, std::atof(cgal.firstLine.c_str()));
+    const auto dir = bench::ScratchDir("break_tin_bench");
+    const std::string file = (dir / "input.txt").string();
+    WriteInput(full, file);
+    bench::PairedResult(
+        "break_tin_1m_1000x20", 3, "CGAL-CDT", [&] { return Run(full); }, [&] { return RunCgal(file); },
+        [](const bench::ToolRun& run) { return std::atof(run.firstLine.c_str()); });
+    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Timing of the TIN builder: sweep sort with duplicate removal, then the triangulation, on
 // uniform, clustered and lattice point sets of 20,000 to 1,000,000 points. Prints one line
-// per run: set, points, sort seconds, build seconds, triangles, peak resident memory. The
-// largest random set and the 1201 x 1201 lattice are also triangulated by CGAL in the same run
-// (where the comparison program was built), each with its RESULT line. Usage: tin_bench [quick]
+// per run: set, points, sort seconds, build seconds, triangles, peak resident memory; at
+// full size first 4,000,000 uniform points with their peak bytes per point. The largest
+// random set and the 1201 x 1201 lattice are checked against the sweep (the same TIN, byte
+// for byte) and triangulated by ours and by CGAL in turn, three rounds each, with the RESULT
+// line of the medians (where the comparison program was built). Usage: tin_bench [quick]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "ormesa/points.h"
 #include "ormesa/tin.h"
+#include "ormesa/tin_delaunay.h"
 
 namespace {
 
@@ -72,36 +75,90 @@ bool WritePoints(const std::string& file, const std::vector<double>& pts) {
     return std::fclose(f) == 0 && written;
 }
 
-// One timed build; `compare` names its comparison with CGAL, or is null for none.
-void Run(const char* name, std::vector<double> pts, const char* compare = nullptr) {
-    const auto dir = bench::ScratchDir("tin_bench");
-    const std::string file = (dir / "points.bin").string();
-    const bool written = compare && WritePoints(file, pts);
+// One timed sort and build of a copy of the points; the sorted points and the TIN stay in
+// `sorted` and `tin` (freed by the caller).
+double TimedBuild(std::vector<double> pts, std::vector<double>& sorted, TinArrays& tin, double* sortTime = nullptr) {
     uint32_t n = static_cast<uint32_t>(pts.size() / 3);
     const auto t0 = std::chrono::steady_clock::now();
     n = SortAndRemoveDuplicates(pts.data(), n, false, nullptr, nullptr, nullptr);
-    const double sortTime = Seconds(t0);
-    const auto t1 = std::chrono::steady_clock::now();
-    TinArrays tin;
-    const TinBuildResult result = BuildTinArrays(pts.data(), n, false, TinBuildHooks{}, tin);
-    const double buildTime = Seconds(t1);
-    const double peak = bench::PeakMb();
-    std::printf("%-10s %8u points  sort %7.3f s  build %7.3f s  total %7.3f s  %8u triangles%s  peak %ld MB\n",
-                name, n, sortTime, buildTime, sortTime + buildTime, tin.triangleCount,
-                result == TIN_COMPLETE ? "" : " (incomplete)", static_cast<long>(peak));
+    if (sortTime) *sortTime = Seconds(t0);
+    BuildTinArrays(pts.data(), n, false, TinBuildHooks{}, tin);
+    const double seconds = Seconds(t0);
+    pts.resize(3 * static_cast<size_t>(n));
+    sorted = std::move(pts);
+    return seconds;
+}
+
+void FreeTin(TinArrays& tin) {
     std::free(tin.runEnds);
     std::free(tin.neighbours);
-    if (compare) {
-        const bench::ToolRun cgal = written ? Cgal(file) : bench::ToolRun{};
-        bench::Result(compare, sortTime + buildTime, peak, "CGAL", cgal, std::atof(cgal.firstLine.c_str()));
+    tin = TinArrays{};
+}
+
+// The differential check of a full-size input: the sweep, which defines the TIN, built on
+// the same sorted points, gives the same arrays byte for byte.
+void CompareWithSweep(const char* name, const std::vector<double>& sorted, const TinArrays& fast) {
+    const uint32_t n = static_cast<uint32_t>(sorted.size() / 3);
+    TinArrays sweep;
+    const auto t0 = std::chrono::steady_clock::now();
+    SweepTinArrays(sorted.data(), n, false, TinBuildHooks{}, sweep);
+    const double seconds = Seconds(t0);
+    const bool same = sweep.runEnds && fast.triangleCount == sweep.triangleCount &&
+                      std::memcmp(fast.runEnds, sweep.runEnds, n * sizeof(uint32_t)) == 0 &&
+                      std::memcmp(fast.neighbours, sweep.neighbours, 3 * static_cast<size_t>(n) * sizeof(uint32_t)) == 0;
+    std::printf("%-10s the sweep (%.3f s) gives %s\n", name, seconds, same ? "the same TIN, byte for byte" : "ANOTHER TIN");
+    FreeTin(sweep);
+}
+
+// One timed build; `compare` names its comparison with CGAL (ours and CGAL in turn, three
+// rounds each, medians), or is null for none.
+void Run(const char* name, const std::vector<double>& pts, const char* compare = nullptr) {
+    std::vector<double> sorted;
+    TinArrays tin;
+    double sortTime = 0;
+    const double total = TimedBuild(pts, sorted, tin, &sortTime);
+    const double peak = bench::PeakMb();
+    const uint32_t n = static_cast<uint32_t>(sorted.size() / 3);
+    std::printf("%-10s %8u points  sort %7.3f s  build %7.3f s  total %7.3f s  %8u triangles  peak %ld MB\n",
+                name, n, sortTime, total - sortTime, total, tin.triangleCount, static_cast<long>(peak));
+    if (!compare) {
+        FreeTin(tin);
+        return;
     }
+    CompareWithSweep(name, sorted, tin);
+    FreeTin(tin);
+    const auto dir = bench::ScratchDir("tin_bench");
+    const std::string file = (dir / "points.bin").string();
+    const bool written = WritePoints(file, pts);
+    bench::PairedResult(
+        compare, 3, "CGAL",
+        [&] {
+            TinArrays again;
+            const double seconds = TimedBuild(pts, sorted, again);
+            FreeTin(again);
+            return seconds;
+        },
+        [&] { return written ? Cgal(file) : bench::ToolRun{}; },
+        [](const bench::ToolRun& run) { return std::atof(run.firstLine.c_str()); });
     std::filesystem::remove_all(dir);
+}
+
+// A build of `n` uniform points alone, for its memory: peak resident bytes per point.
+void RunLarge(size_t n) {
+    const std::vector<double> pts = Uniform(n, 4);
+    std::vector<double> sorted;
+    TinArrays tin;
+    const double seconds = TimedBuild(pts, sorted, tin);
+    std::printf("uniform    %8zu points  total %7.3f s  %8u triangles  peak %.0f bytes per point\n", n, seconds,
+                tin.triangleCount, bench::PeakMb() * 1048576.0 / static_cast<double>(n));
+    FreeTin(tin);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    if (!quick) RunLarge(4000000);  // first, so that the peak is its own
     const size_t largest = quick ? 100000 : 1000000, side = quick ? 301 : 1201;
     const std::string random = "tin_random_" + std::to_string(largest);
     const std::string lattice = "tin_lattice_" + std::to_string(side) + "x" + std::to_string(side);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "host/hst.h"
@@ -211,24 +212,58 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
 
 namespace {
 
-// Every later vertex within CoordTolerance of an earlier one takes the earlier one's x, y.
-void SnapStoreVertices() {
-    const int32_t count = BreakStore.Count;
-    for (int32_t r = 0; r < count; ++r) {
-        const BreakRecord& rv = BreakStore.Records[r];
-        for (int32_t v = 0; v < rv.VertexCount; ++v) {
-            const double* pv = rv.Vertices + 3 * static_cast<size_t>(v);
-            for (int32_t r2 = r; r2 < count; ++r2) {
-                BreakRecord& rw = BreakStore.Records[r2];
-                for (int32_t w = r2 == r ? v + 1 : 0; w < rw.VertexCount; ++w) {
-                    double* pw = rw.Vertices + 3 * static_cast<size_t>(w);
-                    if (!WithinToleranceXY(pv, pw)) continue;
-                    pw[0] = pv[0];
-                    pw[1] = pv[1];
-                }
-            }
+// Every later vertex within CoordTolerance of an earlier one takes the earlier one's x, y,
+// vertex after vertex in store order. A vertex only moves onto the position of one within
+// the tolerance of it, which stands where a vertex linked to it by a chain of such pairs
+// stood at the start; so the snapping runs within each group of linked vertices (found
+// through a bucket grid of cells twice the tolerance wide) and gives what comparing every
+// pair gives. False when memory runs out (nothing snapped).
+bool SnapStoreVertices() try {
+    std::vector<double*> v;
+    for (int32_t r = 0; r < BreakStore.Count; ++r) {
+        const BreakRecord& rec = BreakStore.Records[r];
+        for (int32_t k = 0; k < rec.VertexCount; ++k) {
+            double* p = rec.Vertices + 3 * static_cast<size_t>(k);
+            if (std::isfinite(p[0]) && std::isfinite(p[1])) v.push_back(p);  // others never snap
         }
     }
+    if (v.size() < 2) return true;
+    double x0 = v[0][0], y0 = v[0][1], x1 = x0, y1 = y0;
+    for (const double* p : v) x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+    double cell = std::max(2 * CoordTolerance, std::max(x1 - x0, y1 - y0) / (1 << 20));
+    if (!(cell > 0)) cell = 1;
+    const uint32_t m = static_cast<uint32_t>(v.size());
+    std::vector<uint32_t> parent(m);
+    for (uint32_t i = 0; i < m; ++i) parent[i] = i;
+    auto root = [&parent](uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+    auto key = [](int64_t cx, int64_t cy) { return (static_cast<uint64_t>(cx) << 32) | static_cast<uint32_t>(cy); };
+    for (uint32_t i = 0; i < m; ++i) {
+        const int64_t cx = static_cast<int64_t>((v[i][0] - x0) / cell), cy = static_cast<int64_t>((v[i][1] - y0) / cell);
+        for (int64_t gx = cx - 1; gx <= cx + 1; ++gx)
+            for (int64_t gy = cy - 1; gy <= cy + 1; ++gy) {
+                const auto it = grid.find(key(gx, gy));
+                if (it == grid.end()) continue;
+                for (const uint32_t j : it->second)
+                    if (WithinToleranceXY(v[j], v[i])) parent[root(i)] = root(j);
+            }
+        grid[key(cx, cy)].push_back(i);
+    }
+    std::vector<std::vector<uint32_t>> groups(m);
+    for (uint32_t i = 0; i < m; ++i) groups[root(i)].push_back(i);
+    for (const std::vector<uint32_t>& g : groups)
+        for (size_t a = 0; a + 1 < g.size(); ++a)
+            for (size_t b = a + 1; b < g.size(); ++b) {
+                if (!WithinToleranceXY(v[g[a]], v[g[b]])) continue;
+                v[g[b]][0] = v[g[a]][0];
+                v[g[b]][1] = v[g[a]][1];
+            }
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 // Removes records of fewer than two vertices and completes closed ones. False when a
@@ -321,7 +356,10 @@ int BuildBreakTin() {
     s->PointCount = s->PCount;
     const uint32_t startCount = s->PCount;
     FreeDerivedData(s);
-    SnapStoreVertices();
+    if (!SnapStoreVertices()) {
+        ReportNoMemory();
+        return 1;
+    }
     if (!NormaliseStore()) return 1;
     if (!AppendStore(s)) {
         ReportNoMemory();

@@ -15,7 +15,9 @@
 // row takes over the part of the fan to its right by swaps, one per lattice column. Each of
 // those intermediate triangulations is the only Delaunay one of the points inserted so far,
 // so the swaps are what the sweep order prescribes; the buffer handling above keeps them
-// free of allocation.
+// free of allocation. BuildTinArrays therefore builds points in long rows with the Delaunay
+// builder (tin_delaunay.cpp), which gives the same TIN in O(n log n) and leaves to the sweep
+// the inputs whose TIN depends on the sweep order.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "ormesa/points.h"
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
+#include "ormesa/tin_delaunay.h"
 
 int LastTinWasPartial = 0;
 
@@ -103,8 +106,7 @@ private:
 // Returns k (the fan point), or n when every point lies on one line.
 uint32_t SweepBuilder::StartFan() {
     const double dx = X(1) - X(0), dy = Y(1) - Y(0);
-    uint32_t k = 2;
-    while (k < n_ && (X(k) - X(0)) * dy == (Y(k) - Y(0)) * dx) ++k;
+    const uint32_t k = SweepFanPoint(p_, n_);
     if (k == n_) return k;
     begin_[0] = end_[0] = 0;
     for (uint32_t j = 1; j < k; ++j) {
@@ -200,14 +202,7 @@ bool SweepBuilder::Pack(uint32_t inserted, TinArrays& out) const {
     size_t total = 0;
     for (uint32_t i = 0; i <= inserted; ++i) total += Length(i);
     const size_t capacity = total > 3 * static_cast<size_t>(n_) ? total : 3 * static_cast<size_t>(n_);
-    out.runEnds = static_cast<uint32_t*>(std::calloc(n_, sizeof(uint32_t)));
-    out.neighbours = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
-    if (!out.runEnds || !out.neighbours) {
-        std::free(out.runEnds);
-        std::free(out.neighbours);
-        out = TinArrays{};
-        return false;
-    }
+    if (!AllocateTinArrays(n_, capacity, out)) return false;
     uint32_t at = 0;
     for (uint32_t i = 0; i < n_; ++i) {
         if (i <= inserted) {
@@ -270,10 +265,47 @@ void MarkTinStatsStale(SurfaceRecord* s) {
 
 }  // namespace
 
-TinBuildResult BuildTinArrays(const double* points, uint32_t n, bool leanLeft,
-                              const TinBuildHooks& hooks, TinArrays& out) {
+bool AllocateTinArrays(uint32_t n, size_t words, TinArrays& out) {
+    out.runEnds = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+    out.neighbours = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
+    if (out.runEnds && out.neighbours) return true;
+    std::free(out.runEnds);
+    std::free(out.neighbours);
+    out = TinArrays{};
+    return false;
+}
+
+uint32_t SweepFanPoint(const double* p, uint32_t n) {
+    const double dx = p[3] - p[0], dy = p[4] - p[1];
+    uint32_t k = 2;
+    while (k < n && (p[3 * static_cast<size_t>(k)] - p[0]) * dy == (p[3 * static_cast<size_t>(k) + 1] - p[1]) * dx) ++k;
+    return k;
+}
+
+TinBuildResult SweepTinArrays(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                              TinArrays& out) {
     SweepBuilder builder(points, n, leanLeft, hooks);
     return builder.Run(out);
+}
+
+namespace {
+
+// Whether the points (in sweep order) lie in rows of equal y eight points long or longer on
+// average: the gridded data on which the sweep's fans make it slow.
+bool LongRows(const double* p, uint32_t n) {
+    uint64_t rows = n ? 1 : 0;
+    for (uint32_t i = 1; i < n; ++i) rows += p[3 * static_cast<size_t>(i) + 1] != p[3 * static_cast<size_t>(i) - 2];
+    return n >= 8 * rows;
+}
+
+}  // namespace
+
+// Both builders give the same TIN; the Delaunay builder takes the long rows, where it is the
+// faster. The debug drawing shows the sweep's own edges, so it takes the sweep.
+TinBuildResult BuildTinArrays(const double* points, uint32_t n, bool leanLeft,
+                              const TinBuildHooks& hooks, TinArrays& out) {
+    if (hooks.edge || !LongRows(points, n)) return SweepTinArrays(points, n, leanLeft, hooks, out);
+    return DelaunayTinArrays(points, n, leanLeft, hooks, out);
 }
 
 int BuildTin() {

@@ -3,7 +3,10 @@
 // its z, a Delaunay TIN of the final points), and the cases of the store's normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 
 #include "break_tin_fixture.h"
 #include "hxad_test.h"
@@ -112,6 +115,43 @@ TEST_F(BreakTin, StoreVerticesWithinTheToleranceSnapToTheEarlierOne) {
     ASSERT_EQ(BuildBreakTin(), 0);
     EXPECT_EQ(ZAt(50, 50), 2);
     EXPECT_TRUE(std::isnan(ZAt(50 + 4e-10, 50 - 4e-10)));
+}
+
+// Chains of store vertices closer than the tolerance (each within it of the next, not all of
+// the first): the snapping gives the positions that comparing every later vertex with every
+// earlier one, in store order, gives.
+TEST_F(BreakTin, SnappingChainsMatchesComparingEveryPair) {
+    autocycles = 0;
+    const double tol = 1e-6;
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 100), near(-1.5 * tol, 1.5 * tol);
+    std::vector<std::array<double, 3>> v;
+    for (int c = 0; c < 120; ++c) {
+        double x = u(rng), y = u(rng);
+        for (int k = 0; k < 1 + int(rng() % 4); ++k) {
+            v.push_back({x, y, 1});
+            x += near(rng), y += near(rng);
+        }
+    }
+    std::shuffle(v.begin(), v.end(), rng);
+    if (v.size() % 2) v.pop_back();
+    std::vector<Polyline> lines;
+    for (size_t k = 0; k < v.size(); k += 2) lines.push_back({v[k], v[k + 1]});
+    std::vector<std::array<double, 3>> snapped = v;
+    for (size_t a = 0; a < snapped.size(); ++a)
+        for (size_t b = a + 1; b < snapped.size(); ++b)
+            if (std::fabs(snapped[a][0] - snapped[b][0]) <= tol && std::fabs(snapped[a][1] - snapped[b][1]) <= tol)
+                snapped[b][0] = snapped[a][0], snapped[b][1] = snapped[a][1];
+    std::set<std::pair<double, double>> expected;
+    for (const auto& p : snapped) expected.insert({p[0], p[1]});
+    btfix::SetPoints({});
+    btfix::StoreLines(lines);
+    CoordTolerance = tol;
+    ASSERT_EQ(BuildBreakTin(), 0);
+    std::set<std::pair<double, double>> got;
+    for (uint32_t i = 0; i < CurrentSurface->PCount; ++i)
+        got.insert({CurrentSurface->Points[3 * i], CurrentSurface->Points[3 * i + 1]});
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(BreakTin, FailuresAndLimits) {

@@ -1,0 +1,155 @@
+// Exact orientation and in-circle signs. The filter bounds the rounding error of the plain
+// evaluation by a multiple of its permanent (the same expression with every term taken
+// positive); a result beyond the bound has the right sign. Otherwise the determinant is
+// evaluated exactly as a sum of non-overlapping doubles (an expansion, least significant
+// term first), built with error-free sums and products; its sign is that of its largest
+// term.
+#include "ormesa/tin_predicates.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr double kEps = 1.1102230246251565e-16;  // 2^-53
+constexpr double kOrientBound = (3 + 16 * kEps) * kEps;
+constexpr double kInCircleBound = (10 + 96 * kEps) * kEps;
+
+// An expansion of at most N terms, kept on the stack (the largest, the in-circle
+// determinant of exact differences, has at most 1536 terms).
+template <size_t N>
+struct Expansion {
+    double term[N];
+    size_t size = 0;
+};
+constexpr size_t kDiff = 2, kProduct = 2 * kDiff * kDiff, kCross = 2 * kProduct, kLift = 2 * kProduct;
+constexpr size_t kTerm = 2 * kLift * kCross, kDet = 3 * kTerm;
+
+// a + b = s + e exactly.
+inline void TwoSum(double a, double b, double& s, double& e) {
+    s = a + b;
+    const double bv = s - a, av = s - bv;
+    e = (a - av) + (b - bv);
+}
+
+// Adds b to the expansion, keeping it non-overlapping and free of zero terms.
+template <size_t N>
+void Grow(Expansion<N>& e, double b) {
+    size_t out = 0;
+    double q = b;
+    for (size_t i = 0; i < e.size; ++i) {
+        double s, t;
+        TwoSum(q, e.term[i], s, t);
+        q = s;
+        if (t != 0) e.term[out++] = t;
+    }
+    e.size = out;
+    if (q != 0) e.term[e.size++] = q;
+}
+
+template <size_t N, size_t M>
+void Add(Expansion<N>& e, const Expansion<M>& f, double sign = 1) {
+    for (size_t i = 0; i < f.size; ++i) Grow(e, sign * f.term[i]);
+}
+
+// The exact product of two expansions.
+template <size_t R, size_t N, size_t M>
+void Mul(const Expansion<N>& e, const Expansion<M>& f, Expansion<R>& r) {
+    static_assert(R >= 2 * N * M);
+    r.size = 0;
+    for (size_t i = 0; i < e.size; ++i)
+        for (size_t j = 0; j < f.size; ++j) {
+            const double p = e.term[i] * f.term[j];
+            Grow(r, std::fma(e.term[i], f.term[j], -p));
+            Grow(r, p);
+        }
+}
+
+Expansion<kDiff> Diff(double a, double b) {
+    Expansion<kDiff> e;
+    Grow(e, a);
+    Grow(e, -b);
+    return e;
+}
+
+template <size_t N>
+int Sign(const Expansion<N>& e) {
+    if (e.size == 0) return 0;
+    return e.term[e.size - 1] > 0 ? 1 : -1;
+}
+
+// u.x * v.y - u.y * v.x of exact differences.
+void Cross(const Expansion<kDiff>& ux, const Expansion<kDiff>& uy, const Expansion<kDiff>& vx,
+           const Expansion<kDiff>& vy, Expansion<kCross>& r) {
+    Expansion<kProduct> p, q;
+    Mul(ux, vy, p);
+    Mul(uy, vx, q);
+    r.size = 0;
+    Add(r, p);
+    Add(r, q, -1);
+}
+
+int ExactOrientSlow(const double* a, const double* b, const double* c) {
+    Expansion<kCross> r;
+    Cross(Diff(a[0], c[0]), Diff(a[1], c[1]), Diff(b[0], c[0]), Diff(b[1], c[1]), r);
+    return Sign(r);
+}
+
+void Lift(const Expansion<kDiff>& x, const Expansion<kDiff>& y, Expansion<kLift>& r) {
+    Expansion<kProduct> p, q;
+    Mul(x, x, p);
+    Mul(y, y, q);
+    r.size = 0;
+    Add(r, p);
+    Add(r, q);
+}
+
+// Adds lift(x, y) * cross(u, v) to det.
+void AddTerm(const Expansion<kDiff>& x, const Expansion<kDiff>& y, const Expansion<kDiff>& ux,
+             const Expansion<kDiff>& uy, const Expansion<kDiff>& vx, const Expansion<kDiff>& vy,
+             Expansion<kDet>& det) {
+    Expansion<kLift> lift;
+    Expansion<kCross> cross;
+    Lift(x, y, lift);
+    Cross(ux, uy, vx, vy, cross);
+    Expansion<kTerm> term;
+    Mul(lift, cross, term);
+    Add(det, term);
+}
+
+int ExactInCircleSlow(const double* a, const double* b, const double* c, const double* d) {
+    const Expansion<kDiff> adx = Diff(a[0], d[0]), ady = Diff(a[1], d[1]);
+    const Expansion<kDiff> bdx = Diff(b[0], d[0]), bdy = Diff(b[1], d[1]);
+    const Expansion<kDiff> cdx = Diff(c[0], d[0]), cdy = Diff(c[1], d[1]);
+    Expansion<kDet> det;
+    AddTerm(adx, ady, bdx, bdy, cdx, cdy, det);
+    AddTerm(bdx, bdy, cdx, cdy, adx, ady, det);
+    AddTerm(cdx, cdy, adx, ady, bdx, bdy, det);
+    return Sign(det);
+}
+
+}  // namespace
+
+int ExactOrient(const double* a, const double* b, const double* c) {
+    const double l = (a[0] - c[0]) * (b[1] - c[1]), r = (a[1] - c[1]) * (b[0] - c[0]);
+    const double det = l - r, bound = kOrientBound * (std::fabs(l) + std::fabs(r));
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return ExactOrientSlow(a, b, c);
+}
+
+int ExactInCircle(const double* a, const double* b, const double* c, const double* d) {
+    const double adx = a[0] - d[0], ady = a[1] - d[1];
+    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
+    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
+    const double bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy, ab = adx * bdy - bdx * ady;
+    const double la = adx * adx + ady * ady, lb = bdx * bdx + bdy * bdy, lc = cdx * cdx + cdy * cdy;
+    const double det = la * bc + lb * ca + lc * ab;
+    const double permanent = la * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
+                             lb * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
+                             lc * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
+    const double bound = kInCircleBound * permanent;
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return ExactInCircleSlow(a, b, c, d);
+}
