@@ -48,7 +48,9 @@ void MakeList(hst_resbuf* list) {
 
 void MakeHeader() {
     const int flags = !S().closedEntity ? 8 : S().ClosedAsPlain ? 1 : 9;
-    MakeList(hst_buildlist(RTDXF0, "POLYLINE", 62, static_cast<int>(CurrentColor()), 66, 1, 70, flags, 0));
+    // CECOLOR cannot change while a polyline is made: its vertices take the header's colour.
+    S().color = CurrentColor();
+    MakeList(hst_buildlist(RTDXF0, "POLYLINE", 62, static_cast<int>(S().color), 66, 1, 70, flags, 0));
     S().headerMade = true;
 }
 
@@ -68,7 +70,7 @@ void UnclippedAdd(const double* p) {
     } else if (DrawMode == DRAW_ENTITIES) {
         if (!S().headerMade) MakeHeader();
         if (!S().started || !SamePoint(p, S().lastVertexPoint)) {
-            MakeList(hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, p, 62, static_cast<int>(CurrentColor()), 0));
+            MakeList(hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, p, 62, static_cast<int>(S().color), 0));
             Copy(S().lastVertexPoint, p);
         }
     }

@@ -9,6 +9,8 @@
 // bisected boundary crossings; a segment is judged by its two end points.
 #pragma once
 
+#include <cstdint>
+
 // State of the polyline output (one polyline at a time).
 struct PolylineOutputState {
     // Clipped path.
@@ -22,6 +24,7 @@ struct PolylineOutputState {
     bool closeVectors = false;    // vectors: close the polyline at its end
     bool closedEntity = false;    // entities: the POLYLINE header is a closed one
     bool headerMade = false;      // entities: the POLYLINE header of this polyline exists
+    int16_t color = 256;          // entities: CECOLOR as read for the header, kept for its vertices
     double firstVectorPoint[3] = {};
     double lastVectorPoint[3] = {};
     double lastVertexPoint[3] = {};
