@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace hxdb {
 
@@ -52,10 +53,25 @@ bool CopyValue(DbGroup& g, const hst_resbuf& node) {
 
 }  // namespace
 
+namespace {
+// The code table unrolled into an index by code, from the lowest code of the table to the
+// highest; the first matching row holds, as in the table.
+constexpr int kLowestCode = -5;
+constexpr int kHighestCode = RTT;
+struct KindIndex {
+    VKind kinds[kHighestCode - kLowestCode + 1] = {};
+    constexpr KindIndex() {
+        for (VKind& k : kinds) k = VKind::Unknown;
+        for (auto r = std::rbegin(kCodeKinds); r != std::rend(kCodeKinds); ++r)
+            for (int code = r->first; code <= r->last; ++code) kinds[code - kLowestCode] = r->kind;
+    }
+};
+constexpr KindIndex kKindIndex;
+}  // namespace
+
 VKind KindOfCode(int code) {
-    for (const CodeRange& r : kCodeKinds)
-        if (code >= r.first && code <= r.last) return r.kind;
-    return VKind::Unknown;
+    if (code < kLowestCode || code > kHighestCode) return VKind::Unknown;
+    return kKindIndex.kinds[code - kLowestCode];
 }
 
 GroupList& GroupList::operator=(const GroupList& other) {
@@ -192,6 +208,24 @@ bool SameName(const char* a, const char* b) {
             std::toupper(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
+}
+
+namespace {
+std::string Upper(const char* name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+}  // namespace
+
+NameIndex::NameIndex(const char* const* names, size_t count) {
+    positions_.reserve(count);
+    for (size_t i = 0; i < count; ++i) positions_.emplace(Upper(names[i]), static_cast<int>(i));
+}
+
+int NameIndex::Find(const char* name) const {
+    auto it = positions_.find(Upper(name));
+    return it == positions_.end() ? -1 : it->second;
 }
 
 bool WildMatch(const char* pattern, const char* text) {

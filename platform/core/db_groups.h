@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/hst.h"
@@ -23,6 +24,18 @@ enum class VKind : uint8_t { None, Text, Point, Real, Short, Long, Name, Unknown
 VKind KindOfCode(int code);
 // Groups 50-58 of entities and table records hold angles (radians in the drawing).
 inline bool IsAngleCode(int code) { return code >= 50 && code <= 58; }
+
+// Positions of names in a fixed table, found by hash with case ignored.
+class NameIndex {
+public:
+    // names[i] is found as i; of names equal but for case, the first holds.
+    NameIndex(const char* const* names, size_t count);
+    // The position of name, or -1.
+    int Find(const char* name) const;
+
+private:
+    std::unordered_map<std::string, int> positions_;
+};
 
 struct DbGroup {
     int16_t code;

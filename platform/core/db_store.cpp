@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "hxcore.h"
@@ -58,9 +59,13 @@ constexpr KindName kKinds[] = {
 }  // namespace
 
 int KindOfType(const char* type) {
-    for (const KindName& k : kKinds)
-        if (SameName(k.name, type)) return k.kind;
-    return -1;
+    static const NameIndex index = [] {
+        const char* names[std::size(kKinds)];
+        for (size_t i = 0; i < std::size(kKinds); ++i) names[i] = kKinds[i].name;
+        return NameIndex(names, std::size(kKinds));
+    }();
+    const int at = index.Find(type);
+    return at < 0 ? -1 : kKinds[at].kind;
 }
 
 const char* TypeName(const ZnEntity& e) {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core_host.h"
+#include "db_groups.h"
 
 namespace hxcore {
 namespace {
@@ -78,9 +78,12 @@ VariableState& State() {
 }
 
 int IndexOf(const std::string& name) {
-    for (size_t i = 0; i < kCount; ++i)
-        if (strcasecmp(kVariables[i].name, name.c_str()) == 0) return static_cast<int>(i);
-    return -1;
+    static const hxdb::NameIndex index = [] {
+        const char* names[kCount];
+        for (size_t i = 0; i < kCount; ++i) names[i] = kVariables[i].name;
+        return hxdb::NameIndex(names, kCount);
+    }();
+    return index.Find(name.c_str());
 }
 
 bool InRange(const VarDesc& d, double v) { return std::isfinite(v) && v >= d.min && v <= d.max; }

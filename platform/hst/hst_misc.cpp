@@ -5,15 +5,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core_host.h"
 #include "db_groups.h"
 
 #define HST_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace {
+
+// Nodes come from blocks of the pool and go back to its free chain (linked by rbnext); the
+// blocks live as long as the host (the pool is never destroyed, so nodes released by
+// destructors at exit still find it). The host calls HST from one thread.
+class NodePool {
+public:
+    hst_resbuf* Take() {
+        if (!free_) Grow();
+        if (!free_) return nullptr;
+        hst_resbuf* node = free_;
+        free_ = node->rbnext;
+        *node = hst_resbuf{};
+        return node;
+    }
+    void Give(hst_resbuf* node) {
+        node->rbnext = free_;
+        free_ = node;
+    }
+
+private:
+    static constexpr size_t kBlock = 1024;
+    void Grow() {
+        auto* block = static_cast<hst_resbuf*>(std::malloc(kBlock * sizeof(hst_resbuf)));
+        if (!block) return;
+        blocks_.push_back(std::unique_ptr<hst_resbuf, decltype(&std::free)>(block, &std::free));
+        for (size_t i = kBlock; i-- > 0;) Give(block + i);
+    }
+    hst_resbuf* free_ = nullptr;
+    std::vector<std::unique_ptr<hst_resbuf, decltype(&std::free)>> blocks_;
+};
+
+NodePool& Pool() {
+    static NodePool* pool = new NodePool;
+    return *pool;
+}
+
+}  // namespace
+
 // A zeroed node; a text node gets no string.
 HST_EXPORT hst_resbuf* hst_newrb(int type) {
-    auto* node = static_cast<hst_resbuf*>(std::calloc(1, sizeof(hst_resbuf)));
+    hst_resbuf* node = Pool().Take();
     if (node) node->restype = static_cast<int16_t>(type);
     return node;
 }
@@ -23,7 +64,7 @@ HST_EXPORT void hst_relrb(hst_resbuf* list) {
     while (list) {
         hst_resbuf* next = list->rbnext;
         if (hxdb::KindOfCode(list->restype) == hxdb::VKind::Text) std::free(list->resval.rstring);
-        std::free(list);
+        Pool().Give(list);
         list = next;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db_groups.h"
 #include "db_store.h"
 #include "host/hst.h"
 #include "hostdb_fixture.h"
@@ -187,6 +188,55 @@ TEST_F(HostDb, BuildListTypesValuesByCode) {
     EXPECT_EQ((x = x->rbnext)->resval.rlname[1], 7);
     hst_relrb(l);
     EXPECT_EQ(hst_buildlist(RTDXF0, "LINE", 2000, 1, 0), nullptr) << "a code without a value type";
+}
+
+TEST_F(HostDb, ValueTypesAtTheEdgesOfTheCodeRanges) {
+    using hxdb::VKind;
+    struct Case {
+        int code;
+        VKind kind;
+    };
+    const Case cases[] = {
+        {-6, VKind::Unknown}, {-5, VKind::Name},     {-1, VKind::Name},    {0, VKind::Text},
+        {9, VKind::Text},     {10, VKind::Point},    {19, VKind::Point},   {20, VKind::Unknown},
+        {37, VKind::Unknown}, {38, VKind::Real},     {59, VKind::Real},    {60, VKind::Short},
+        {79, VKind::Short},   {80, VKind::Unknown},  {99, VKind::Long},    {105, VKind::Text},
+        {210, VKind::Point},  {289, VKind::Short},   {998, VKind::Unknown}, {1009, VKind::Text},
+        {1071, VKind::Long},  {1072, VKind::Unknown}, {RTNONE, VKind::None}, {RTSTR, VKind::Text},
+        {RTDXF0, VKind::Text}, {RTT, VKind::None},   {RTT + 1, VKind::Unknown}, {-32768, VKind::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hxdb::KindOfCode(c.code), c.kind) << c.code;
+}
+
+TEST_F(HostDb, TypeNamesAndVariablesInAnyCase) {
+    double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    EXPECT_EQ(Make(hst_buildlist(RTDXF0, "line", 10, a, 11, b, 0)), RTNORM);
+    EXPECT_EQ(Make(hst_buildlist(RTDXF0, "3dFace", 10, a, 11, b, 12, b, 13, a, 0)), RTNORM);
+    EXPECT_EQ(Make(hst_buildlist(RTDXF0, "LINES", 10, a, 11, b, 0)), RTERROR);
+    EXPECT_EQ(Make(hst_buildlist(RTDXF0, "", 10, a, 11, b, 0)), RTERROR);
+    hst_resbuf value{};
+    ASSERT_EQ(hst_getvar("cEcOlOr", &value), RTNORM);
+    EXPECT_EQ(value.restype, RTSHORT);
+    EXPECT_EQ(hst_getvar("CECOLORS", &value), RTERROR);
+    EXPECT_EQ(hst_getvar("", &value), RTERROR);
+}
+
+TEST_F(HostDb, ReleasedNodesComeBackZeroed) {
+    // Nodes given back to the host are handed out again: each must be as new.
+    for (int round = 0; round < 3; ++round) {
+        double p[3] = {1, 2, 3};
+        hst_relrb(hst_buildlist(RTDXF0, "LINE", 10, p, 11, p, 8, "ROAD", 0));
+        for (int k = 0; k < 2000; ++k) {
+            hst_resbuf* n = hst_newrb(RTSHORT);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->restype, RTSHORT);
+            EXPECT_EQ(n->rbnext, nullptr);
+            EXPECT_EQ(n->resval.rpoint[0], 0);
+            EXPECT_EQ(n->resval.rpoint[2], 0);
+            n->resval.rpoint[2] = 7;
+            hst_relrb(n);
+        }
+    }
 }
 
 // --- Selection sets ---------------------------------------------------------------------------
