@@ -211,20 +211,36 @@ bool SameName(const char* a, const char* b) {
 }
 
 namespace {
-std::string Upper(const char* name) {
-    std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
+// Upper-cases the ASCII letters of name into out (kLongest + 1 bytes); the length, or -1 when
+// the name is longer.
+long UpperInto(const char* name, char* out, size_t longest) {
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n == longest) return -1;
+        const char c = name[n];
+        out[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return static_cast<long>(n);
 }
 }  // namespace
 
 NameIndex::NameIndex(const char* const* names, size_t count) {
+    keys_.reserve(count);
     positions_.reserve(count);
-    for (size_t i = 0; i < count; ++i) positions_.emplace(Upper(names[i]), static_cast<int>(i));
+    for (size_t i = 0; i < count; ++i) {
+        char key[kLongest + 1];
+        const long n = UpperInto(names[i], key, kLongest);
+        if (n < 0) std::abort();  // a table name longer than the index holds
+        keys_.emplace_back(key, static_cast<size_t>(n));
+        positions_.emplace(keys_.back(), static_cast<int>(i));
+    }
 }
 
 int NameIndex::Find(const char* name) const {
-    auto it = positions_.find(Upper(name));
+    char key[kLongest + 1];
+    const long n = UpperInto(name, key, kLongest);
+    if (n < 0) return -1;
+    auto it = positions_.find(std::string_view(key, static_cast<size_t>(n)));
     return it == positions_.end() ? -1 : it->second;
 }
 

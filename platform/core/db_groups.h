@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,7 +35,9 @@ public:
     int Find(const char* name) const;
 
 private:
-    std::unordered_map<std::string, int> positions_;
+    static constexpr size_t kLongest = 31;  // longer names are not held
+    std::vector<std::string> keys_;         // the names upper-cased; reserved whole, never moved
+    std::unordered_map<std::string_view, int> positions_;
 };
 
 struct DbGroup {
