@@ -129,6 +129,13 @@ int ArgPoint(const hst_resbuf* node, double* point) {
     return 0;
 }
 
+const hst_resbuf* AfterPointArgument(const hst_resbuf* node) {
+    if (!node) return nullptr;
+    if (node->restype == RTPOINT || node->restype == RT3DPOINT) return node->rbnext;
+    for (int i = 0; i < 3 && node && IsNumber(node->restype); ++i) node = node->rbnext;
+    return node;
+}
+
 int ArgString(const hst_resbuf* node, char* buffer, size_t size) {
     if (!node) return -1;
     if (node->restype != RTSTR) return ArgTypeError(node->restype, "string");

@@ -36,19 +36,11 @@ struct RemapState {
 };
 RemapState Remap;
 
-void FillWholeTile(DlgHandle dialog, const char* key, int color) {
-    int w = 0, h = 0;
-    Dlg_TileDimensions(dialog, key, &w, &h);
-    Dlg_ImageStart(dialog, key);
-    Dlg_ImageFill(0, 0, w, h, color);
-    Dlg_ImageEnd();
-}
-
 int Clamp(int v, int high) { return v < 0 ? 0 : v > high ? high : v; }
 
 // "cur_clr": the host colour of the picked colour; nothing before the first pick.
 void ShowPickedColor(DlgHandle dialog) {
-    if (PickedColor >= 1 && PickedColor <= ColorCount) FillWholeTile(dialog, "cur_clr", ColorRemap[PickedColor - 1]);
+    if (PickedColor >= 1 && PickedColor <= ColorCount) FillImageTile(dialog, "cur_clr", ColorRemap[PickedColor - 1]);
 }
 
 void SelectColorOk(DlgPacket* p) { Dlg_DialogDone(p->dialog, 1); }
@@ -105,7 +97,7 @@ void RemapPickStandard(DlgPacket* p) {
     const int cell = PaletteCellAt(p->dialog, "std_clr_map", p->x, p->y, false);
     if (!cell) return;
     Remap.selection = cell;
-    FillWholeTile(p->dialog, "cur_color", Remap.selection);
+    FillImageTile(p->dialog, "cur_color", Remap.selection);
 }
 
 void RemapAssign(DlgPacket* p) {
@@ -158,7 +150,7 @@ void RemapInit(DlgHandle dialog) {
     uint8_t standard[ColorCount];
     IdentityColorMap(standard);
     FillPaletteTile(dialog, "std_clr_map", standard);
-    FillWholeTile(dialog, "cur_color", Remap.selection);
+    FillImageTile(dialog, "cur_color", Remap.selection);
     DrawRemapTile(dialog);
     static const struct { const char* key; DlgAction action; } kActions[] = {
         {"std_clr_map", RemapPickStandard}, {"om_clr_map", RemapAssign}, {"clr_load", RemapLoad},
@@ -168,6 +160,14 @@ void RemapInit(DlgHandle dialog) {
 }
 
 }  // namespace
+
+void FillImageTile(DlgHandle dialog, const char* key, int hostColor) {
+    int w = 0, h = 0;
+    Dlg_TileDimensions(dialog, key, &w, &h);
+    Dlg_ImageStart(dialog, key);
+    Dlg_ImageFill(0, 0, w, h, hostColor);
+    Dlg_ImageEnd();
+}
 
 void FillPaletteTile(DlgHandle dialog, const char* key, const uint8_t* colors) {
     int w = 0, h = 0;

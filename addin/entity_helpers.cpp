@@ -133,6 +133,10 @@ void DrawColorSwatch(int color, const char* justify, int x, int y, int16_t heigh
     hst_relrb(strokes);
 }
 
+void DrawTileText(int color, const char* justify, int x, int y, int16_t height, const char* text) {
+    DrawColorSwatch(color, justify, x, y, height, 0, text);
+}
+
 void om_text(const char* text, const char* style, double* point, double height,
              double rotation, const char* hjust, const char* vjust) {
     point[2] = 0;

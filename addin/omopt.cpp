@@ -22,6 +22,7 @@
 #include "ormesa/messages.h"
 #include "ormesa/numbers.h"
 #include "ormesa/options.h"
+#include "ormesa/paint_dialogs.h"
 #include "ormesa/options_file.h"
 #include "ormesa/paint_mode.h"
 #include "ormesa/prompts.h"
@@ -298,6 +299,17 @@ bool EditText(const OptionEntry& row, char* text) {
     return true;
 }
 
+// `colcont` has its own question; the answer goes into `text`, the option itself keeps its
+// value (or the default the question gave an empty one) until the edit is stored.
+bool EditContourColoring(char* text) {
+    char before[sizeof colcont];
+    std::memcpy(before, colcont, sizeof before);
+    if (PromptContourColoring() != 0) return false;
+    std::memcpy(text, colcont, sizeof colcont);
+    std::memcpy(colcont, before, sizeof before);
+    return true;
+}
+
 void EditOption(const OptionEntry& row) {
     union Copy {
         uint8_t flag;
@@ -320,7 +332,7 @@ void EditOption(const OptionEntry& row) {
     case OPT_LONG: done = GetLongDefault(row.bits, Question(row).c_str(), &copy.number) == 0; break;
     case OPT_REAL: case OPT_DISTANCE: case OPT_REAL2: case OPT_REAL3: done = EditReals(row, copy.reals); break;
     case OPT_WINDOW: done = EditWindow(row, copy.window); break;
-    case OPT_TEXT: done = EditText(row, copy.text); break;
+    case OPT_TEXT: done = Is(row, colcont) ? EditContourColoring(copy.text) : EditText(row, copy.text); break;
     default: break;
     }
     if (!done) return;

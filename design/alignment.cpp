@@ -13,6 +13,7 @@
 #include "host/hst.h"
 #include "ormesa/commands.h"
 #include "ormesa/entity_boundary.h"
+#include "ormesa/entity_lists.h"
 #include "ormesa/import.h"
 #include "ormesa/numbers.h"
 #include "ormesa/options.h"
@@ -253,6 +254,15 @@ void StationAtPoint(const AlignmentRecord* r, const double* point, double* stati
 
 int TessellateAlignment(BreakRecord** out, double tolerance2, const AlignmentRecord* record, double halfChord2) {
     return Tessellate(out, tolerance2, record, halfChord2, false);
+}
+
+bool MakePolyline3D(const double* points, int32_t n) {
+    bool ok = MakeEntity(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, 8, 0));
+    for (int32_t i = 0; ok && i < n; ++i)
+        ok = MakeEntity(hst_buildlist(RTDXF0, "VERTEX", 10, points + 3 * static_cast<size_t>(i), 70, 32, 0));
+    ok = ok && MakeEntity(hst_buildlist(RTDXF0, "SEQEND", 0));
+    if (!ok) hst_entmake(nullptr);
+    return ok;
 }
 
 int DrawTempVector(const double* from, const double* to, int colour) {

@@ -49,8 +49,6 @@ enum : int {
     MsgUnitLabel = 1265,
 };
 
-enum : int { SET_DOWN = 1, SET_UP = 2 };
-enum : int { SIDE_NONE = 0, SIDE_RIGHT = 1, SIDE_LEFT = 2, SIDE_BOTH = 3, SIDE_POINT = -1 };
 
 constexpr int TileTextSize = 32;
 

@@ -125,16 +125,6 @@ int32_t PlacePoints(const PointList& h, const PointList& p, double* out) {
     return k;
 }
 
-// The 3D polyline; false (and nothing left behind) when the host refuses a part.
-bool MakePolyline(const double* points, int32_t n) {
-    bool ok = MakeEntity(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, 8, 0));
-    for (int32_t i = 0; ok && i < n; ++i)
-        ok = MakeEntity(hst_buildlist(RTDXF0, "VERTEX", 10, points + 3 * static_cast<size_t>(i), 70, 32, 0));
-    ok = ok && MakeEntity(hst_buildlist(RTDXF0, "SEQEND", 0));
-    if (!ok) hst_entmake(nullptr);
-    return ok;
-}
-
 // Moves one entity to "OLD_DATA" (a new text for group 8).
 void MoveToOldLayer(const hst_name name) {
     hst_resbuf* list = hst_entget(name);
@@ -167,23 +157,12 @@ int Draw(const double* points, int32_t k, const UsedEntities& used, int erase) {
     }
     if (DrawMode != DRAW_ENTITIES || k < 2) return 0;
     DrawingVariableGuard guard;
-    if (!MakePolyline(points, k)) {
+    if (!MakePolyline3D(points, k)) {
         PrintMsg(MsgNotMade);
         return 1;
     }
     RetireEntities(used, erase);
     return 0;
-}
-
-// After the base point: the node behind it (one point node, or up to three numbers).
-const hst_resbuf* AfterPoint(const hst_resbuf* node) {
-    if (node->restype == RTPOINT || node->restype == RT3DPOINT) return node->rbnext;
-    for (int i = 0; i < 3 && node; ++i) {
-        const int t = node->restype;
-        if (t != RTREAL && t != RTSHORT && t != RTLONG && t != RTANG) break;
-        node = node->rbnext;
-    }
-    return node;
 }
 
 bool EmptySet(const hst_name set) {
@@ -264,7 +243,7 @@ OM_EXPORT int a_VertAlign(void) {
     if (EmptySet(horizontal)) return RTNORM;
     node = node->rbnext;
     if (ArgPoint(node, base) != 0) return RTNORM;
-    node = AfterPoint(node);
+    node = AfterPointArgument(node);
     if (ArgReal(node, &elevation) != 0) return RTNORM;
     node = node->rbnext;
     if (ArgReal(node, &scale) != 0) return RTNORM;

@@ -89,6 +89,8 @@ bool CircumcentreInTin(uint32_t i, uint32_t k) {
     const SurfaceRecord* s = CurrentSurface;
     double centre[3] = {0, 0, 0};
     TriangleCircumcentre(Pt(s, i), Pt(s, s->TinNeighbours[k - 1]), Pt(s, s->TinNeighbours[k]), centre);
+    // A degenerate triangle (its vertices on one line) has no circumcentre.
+    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1])) return false;
     if (PointInTriangle(i, k, centre)) return true;
     const int16_t base = drbase, order = dorder;
     drbase = 0;

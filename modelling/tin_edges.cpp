@@ -151,39 +151,6 @@ bool TemporaryTin(SurfaceRecord* s, const double* q, SurfaceRecord* temp) {
     return HasTin(temp);
 }
 
-// The elevation of q: the mean of the estimates from the surface points joined to q when q
-// is added to the TIN. False when there is none (or no memory).
-bool EstimateNewPointZ(SurfaceRecord* s, TriangleTables& tables, double* q) {
-    SurfaceRecord temp{};
-    TriangleTables around;
-    bool found = false;
-    double sum = 0;
-    int estimates = 0;
-    if (TemporaryTin(s, q, &temp) && AllocTriangleTables(&temp, around) && BuildTriangleTables(&temp, around) == 0) {
-        uint32_t qi = 0;
-        while (qi < temp.PCount && P(&temp, qi)[2] != -1) ++qi;
-        found = qi < temp.PCount;
-        std::vector<uint32_t> joined;
-        for (uint32_t m = 0; found && m < around.pointTriangles[qi].count; ++m) {
-            const TinTriangle& tri = around.triangles[around.pointTriangles[qi].items[m]];
-            for (uint32_t v : {tri.i, tri.a, tri.b})
-                if (v != qi && !around.visited[v]) around.visited[v] = 1, joined.push_back(v);
-        }
-        for (uint32_t v : joined) {
-            double z = 0;
-            const uint32_t k = static_cast<uint32_t>(P(&temp, v)[2]);
-            if (k < s->PCount && SlopeEstimate(s, tables, k, q, &z)) sum += z, ++estimates;
-        }
-    } else {
-        ReportNoMemory();
-    }
-    FreeTriangleTables(around);
-    FreeSurfaceData(&temp);
-    if (estimates == 0) return false;
-    q[2] = sum / estimates;
-    return true;
-}
-
 // The new points of one side of the hull: for each thin triangle on it, the point outside
 // its hull edge, with its elevation. False when memory ran out (reported).
 struct Extension {
@@ -267,6 +234,37 @@ int BuildSurfaceTriTables(SurfaceRecord* s, TriangleTables& tables) {
         return 1;
     }
     return 0;
+}
+
+bool EstimateNewPointZ(SurfaceRecord* s, TriangleTables& tables, double* q) {
+    SurfaceRecord temp{};
+    TriangleTables around;
+    bool found = false;
+    double sum = 0;
+    int estimates = 0;
+    if (TemporaryTin(s, q, &temp) && AllocTriangleTables(&temp, around) && BuildTriangleTables(&temp, around) == 0) {
+        uint32_t qi = 0;
+        while (qi < temp.PCount && P(&temp, qi)[2] != -1) ++qi;
+        found = qi < temp.PCount;
+        std::vector<uint32_t> joined;
+        for (uint32_t m = 0; found && m < around.pointTriangles[qi].count; ++m) {
+            const TinTriangle& tri = around.triangles[around.pointTriangles[qi].items[m]];
+            for (uint32_t v : {tri.i, tri.a, tri.b})
+                if (v != qi && !around.visited[v]) around.visited[v] = 1, joined.push_back(v);
+        }
+        for (uint32_t v : joined) {
+            double z = 0;
+            const uint32_t k = static_cast<uint32_t>(P(&temp, v)[2]);
+            if (k < s->PCount && SlopeEstimate(s, tables, k, q, &z)) sum += z, ++estimates;
+        }
+    } else {
+        ReportNoMemory();
+    }
+    FreeTriangleTables(around);
+    FreeSurfaceData(&temp);
+    if (estimates == 0) return false;
+    q[2] = sum / estimates;
+    return true;
 }
 
 void TinOutline() {

@@ -23,6 +23,9 @@ int ArgReal(const hst_resbuf* node, double* value);
 // after it give y and z (the run stops at three, at another type or at the end; unreached
 // coordinates keep the caller's values).
 int ArgPoint(const hst_resbuf* node, double* point);
+// The node after a point argument read by ArgPoint: after the point node, or after the
+// numbers (at most three) that gave it.
+const hst_resbuf* AfterPointArgument(const hst_resbuf* node);
 // STRING: copied, at most size - 1 characters, always NUL-terminated (size >= 1).
 int ArgString(const hst_resbuf* node, char* buffer, size_t size);
 // PICKS (selection set) or ENAME (entity name): the two value words.

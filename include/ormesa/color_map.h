@@ -28,6 +28,8 @@ void ReadColorNumbers(std::FILE* file, uint8_t* map, uint8_t zeroAs);
 // trailing blanks are ignored. 1 for a missing, empty or all-blank path, else 0.
 int BaseFileName(const char* path, char* out, size_t size);
 
+// Fills the whole image tile `key` with the host colour `hostColor`.
+void FillImageTile(DlgHandle dialog, const char* key, int hostColor);
 // The palette image tiles: 5 rows of 51 cells, cell (r, k) standing for number 51 r + k + 1.
 // Fills the tile `key` with the 255 cells, cell n in colour colors[n].
 void FillPaletteTile(DlgHandle dialog, const char* key, const uint8_t* colors);

@@ -81,6 +81,8 @@ void MakeTextAt(const char* text, const char* style, const double* point, double
 // `height` pixels and `angle` degrees, mirrored about y so that the text stands upright.
 void DrawColorSwatch(int color, const char* justify, int x, int y, int16_t height, double angle,
                      const char* text);
+// DrawColorSwatch of a horizontal text.
+void DrawTileText(int color, const char* justify, int x, int y, int16_t height, const char* text);
 // Makes a LINE entity from `a` to `b`; failures are not reported.
 void MakeLine(const double* a, const double* b);
 // Makes or changes the layer `name` (see dialogs.cpp): thaws or freezes it by the two flags,

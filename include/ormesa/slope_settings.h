@@ -12,6 +12,11 @@
 // SlopeSplineBits: 1 slope, 2 horizontal offsets, 4 vertical offsets change by a spline
 // blend along the alignment (else linearly).
 // CornerRadial: the intersecting slope also draws its corner fan lines.
+// Sides of the slope tools.
+enum : int { SIDE_NONE = 0, SIDE_RIGHT = 1, SIDE_LEFT = 2, SIDE_BOTH = 3, SIDE_POINT = -1 };
+// Slope sets: bit 1 down slopes, bit 2 up slopes.
+enum : int { SET_DOWN = 1, SET_UP = 2 };
+
 struct SlopeToolSettings {
     int32_t set = 3;
     int32_t side = 3;

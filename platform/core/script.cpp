@@ -22,6 +22,8 @@ struct ScriptState {
     int errors = 0;
     bool countErrors = true;  // "@errors off": reported, not counted
     bool quiet = false;       // the line's fault is already reported
+    std::string answer;       // "@answer TEXT": for a question that a command asks at this point
+    bool hasAnswer = false;
     std::function<void(const std::string&)> errorSink;
 };
 
@@ -105,6 +107,9 @@ void Directive(const std::string& line) {
         if (!RunDump(rest)) Warn("nothing to dump for " + rest);
     } else if (word == "echo") {
         Transcript("\n" + rest);
+    } else if (word == "answer") {
+        State().answer = rest;
+        State().hasAnswer = true;
     } else if (word == "errors" && (rest == "on" || rest == "off")) {
         State().countErrors = rest == "on";
     } else {
@@ -140,6 +145,13 @@ bool ReadLine(std::string& line) {
         if (start != std::string::npos && line[start] == '@' && line.size() > start + 1 &&
             std::isalpha(static_cast<unsigned char>(line[start + 1]))) {
             Directive(line.substr(start));
+            if (s.hasAnswer) {
+                // An answer for a command that is asking; outside a command nothing asked for it.
+                s.hasAnswer = false;
+                if (!CommandRunning()) continue;
+                line = std::move(s.answer);
+                return true;
+            }
             continue;
         }
         return true;

@@ -25,16 +25,6 @@ public:
         ClearAlignment();
         RoadTest::TearDown();
     }
-    // Reads the whole drawing.
-    static int ReadAll() {
-        hst_name set = {0, 0};
-        EXPECT_EQ(hst_ssget("X", nullptr, nullptr, nullptr, set), RTNORM);
-        int32_t n = 0;
-        hst_sslength(set, &n);
-        const int r = ReadAlignment(set, n);
-        hst_ssfree(set);
-        return r;
-    }
     static int Records() {
         int n = 0;
         for (const AlignmentRecord* r = CurrentAlignment; r; r = r->next) ++n;
@@ -97,7 +87,7 @@ TEST_F(AlignmentTest, ReaderJoinsEntitiesEndToEnd) {
         SCOPED_TRACE(c.name);
         Host::Reset();
         c.draw();
-        ASSERT_EQ(ReadAll(), 0) << Host::Transcript();
+        ASSERT_EQ(ReadWholeDrawing(), 0) << Host::Transcript();
         ASSERT_EQ(Records(), c.records);
         ExpectVertices(Vertices(CurrentAlignment), c.first);
         EXPECT_EQ(CurrentAlignment->flags & c.flags, c.flags);
@@ -108,7 +98,7 @@ TEST_F(AlignmentTest, ReaderJoinsEntitiesEndToEnd) {
     EXPECT_TRUE(Said("type CIRCLE cannot")) << Host::Transcript();
     Host::Reset();
     Circle({0, 0, 0}, 1);
-    EXPECT_EQ(ReadAll(), -1);
+    EXPECT_EQ(ReadWholeDrawing(), -1);
     EXPECT_EQ(CurrentAlignment, nullptr);
 }
 
@@ -116,7 +106,7 @@ TEST_F(AlignmentTest, ClosedRecordsStartInTheMiddleOfTheirFirstSegment) {
     // The square: stored from (5, 0); length 40; the station of (10, 0) is 5, and a point on
     // the closing half (0, 0)-(5, 0) lies at 35 and more.
     Polyline(1, {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}});
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     const AlignmentRecord* r = CurrentAlignment;
     EXPECT_DOUBLE_EQ(PolylineLength(r), 40);
     double s = -1;
@@ -130,7 +120,7 @@ TEST_F(AlignmentTest, ClosedRecordsStartInTheMiddleOfTheirFirstSegment) {
     // halved bulge; the ring keeps its length.
     Host::Reset();
     Polyline(1, {{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, -2, 0}}, {{0, -2, 0}}});
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     r = CurrentAlignment;
     const double half = std::tan(Pi / 8);
     ExpectVertices(Vertices(r), {{1, -1, half}, {2, 0, 0}, {2, -2, 0}, {0, -2, 0}, {0, 0, half}});
@@ -146,7 +136,7 @@ TEST_F(AlignmentTest, PointsAlongARecord) {
     // vertex: length pi + 3; station 0 is the first vertex; beyond the end the last segment
     // is extrapolated; no NaN from the zero-length segment.
     Polyline(0, {{{0, 0, 0}, 1}, {{2, 0, 0}}, {{2, 3, 0}}, {{2, 3, 0}}});
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     const AlignmentRecord* r = CurrentAlignment;
     EXPECT_NEAR(PolylineLength(r), Pi + 3, 1e-12);
     double p[3], d[3], n[3];
@@ -168,7 +158,7 @@ TEST_F(AlignmentTest, PointsAlongARecord) {
     // One vertex: length 0, no NaN.
     Host::Reset();
     Polyline(0, {{{4, 4, 0}}, {{4, 4, 0}}});
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     EXPECT_EQ(PolylineLength(CurrentAlignment), 0);
     PointAtStation(CurrentAlignment, 1, p, d, n);
     EXPECT_EQ(p[0], 4);
@@ -177,7 +167,7 @@ TEST_F(AlignmentTest, PointsAlongARecord) {
 
 TEST_F(AlignmentTest, TessellationEndsWithAToleranceOfZeroAndKeepsTheEntityMatrixAway) {
     Polyline(0, {{{0, 0, 0}, 1}, {{2, 0, 0}}});
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     double shift[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // a quarter turn, if it were applied
     EntityMatrix = shift;
     userange = 1;
@@ -235,7 +225,7 @@ TEST_F(AlignmentTest, LengthPointsAndStationsMatchShapely) {
         in << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
     }
     Polyline(0, vertices);
-    ASSERT_EQ(ReadAll(), 0);
+    ASSERT_EQ(ReadWholeDrawing(), 0);
     const AlignmentRecord* r = CurrentAlignment;
     const double length = PolylineLength(r);
     const double stations[] = {0, 12.5, 47, 80.25, 101, 133, 150.5, length - 1e-9};

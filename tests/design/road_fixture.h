@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../addin/omx_fixture.h"
+#include "ormesa/alignment.h"
 #include "ormesa/entity_lists.h"
 #include "hxdialog_runs.h"
 #include "ormesa/dialogs.h"
@@ -56,6 +57,16 @@ public:
             }
         });
         return out;
+    }
+    // ReadAlignment over the whole drawing.
+    static int ReadWholeDrawing() {
+        hst_name set = {0, 0};
+        EXPECT_EQ(hst_ssget("X", nullptr, nullptr, nullptr, set), RTNORM);
+        int32_t n = 0;
+        hst_sslength(set, &n);
+        const int r = ReadAlignment(set, n);
+        hst_ssfree(set);
+        return r;
     }
     static bool Said(const std::string& text) {
         return hxtest::Host::Transcript().find(text) != std::string::npos;

@@ -288,7 +288,8 @@ TEST_F(DrapeCommandTest, MeshesFacesAndOtherEntitiesGetTheirElevations) {
     for (int st = hst_entnext(nullptr, e); st == RTNORM; st = hst_entnext(e, next), std::memcpy(e, next, sizeof e)) {
         hst_resbuf* list = hst_entget(e);
         const std::string type = FindResbuf(list, 0)->resval.rstring;
-        const double* p = FindResbuf(list, 10)->resval.rpoint;
+        const hst_resbuf* at = FindResbuf(list, 10);  // none on the SEQEND
+        const double* p = at ? at->resval.rpoint : nullptr;
         if (type == "VERTEX") vertices.push_back({p[0], p[1], p[2]});
         if (type == "TEXT") textZ = p[2];
         if (type == "3DFACE")

@@ -1,7 +1,9 @@
-// End to end: the demonstration script on a smaller generated survey. The host program loads
-// the add-on and the DXF module, reads the points and the breakline, contours the grid, pictures
-// the drawing, saves the surface and exports the drawing; an independent DXF reader then checks
-// the drawing, and the surface file is read byte by byte from its layout.
+// End to end: the demonstration script on its generated survey. The host program loads the
+// add-on and the DXF module, reads the points and the breakline, contours the breakline-honouring
+// TIN with coloured index contours, labels three of them, pictures the drawing, saves the surface
+// and exports the drawing; an independent DXF reader then checks the drawing (every contour
+// crosses the breakline at the breakline's own elevation), and the surface file is read byte by
+// byte from its layout.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,13 +35,13 @@ TEST(Demo, SurveyToContourMapInDxf) {
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     const std::string bin = HX_BINARY_DIR "/out";
     int status = -1;
-    Shell("cd '" + dir + "' && '" + bin + "/make_survey' survey.om valley.om 800", &status);
+    Shell("cd '" + dir + "' && '" + bin + "/make_survey' survey.om valley.om 4000", &status);
     ASSERT_EQ(status, 0);
     const std::string transcript = Shell("cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin +
                                            "' -s " HX_SOURCE_DIR "/host/scripts/demo.scr 2>&1",
                                        &status);
     ASSERT_EQ(status, 0) << transcript;
-    EXPECT_NE(transcript.find("800 points in the surface."), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("4000 points in the surface."), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("; DXFOUT returned 0"), std::string::npos) << transcript;
     // The polyline count the host reports after the summary heading.
     const size_t at = transcript.find("(sslength (ssget");
@@ -50,12 +52,12 @@ TEST(Demo, SurveyToContourMapInDxf) {
     const size_t pcountAt = transcript.find("(OMI_GETSTAT \"PCount\"");
     ASSERT_NE(pcountAt, std::string::npos) << transcript;
     const long points = std::strtol(transcript.c_str() + transcript.find('\n', pcountAt) + 1, nullptr, 10);
-    EXPECT_GT(points, 800);  // the survey and the points added on the breakline
+    EXPECT_GT(points, 4000);  // the survey and the points added on the breakline
 
     if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
     const std::string check = Shell("/usr/bin/python3 " HX_SOURCE_DIR "/tests/e2e/demo_check.py '" + dir +
                                       "/DEMO.DXF' '" + dir + "/demo.svg' 2.0 '" + dir +
-                                      "/demo.omb' '" + dir + "/survey.om'",
+                                      "/demo.omb' '" + dir + "/survey.om' '" + dir + "/valley.om'",
                                   &status);
     ASSERT_EQ(status, 0) << check;
     std::map<std::string, long> facts;
@@ -68,8 +70,12 @@ TEST(Demo, SurveyToContourMapInDxf) {
     EXPECT_EQ(facts["omb_ok"], 1) << check;
     EXPECT_EQ(facts["omb_points"], points) << check;
     EXPECT_EQ(facts["omb_tin"], 1) << check;
-    EXPECT_GT(facts["omb_grid_cells"], 0) << check;
     EXPECT_EQ(facts["omb_missing"], 0) << check;
+    EXPECT_GE(facts["break_crossings"], 5) << check;
+    EXPECT_EQ(facts["break_off"], 0) << check;
+    EXPECT_EQ(facts["index_wrong"], 0) << check;
+    EXPECT_EQ(facts["labels"], 3) << check;
+    EXPECT_EQ(facts["label_off"], 0) << check;
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -19,6 +19,7 @@
 #include "host/hst.h"
 #include "hxad_test.h"
 #include "ormesa/args.h"
+#include "ormesa/idw.h"
 #include "ormesa/options.h"
 #include "ormesa/surface.h"
 #include "ormesa/surface_select.h"
@@ -201,6 +202,26 @@ TEST_F(TinEdges, ExtensionAddsAPointOutsideASliver) {
     EXPECT_DOUBLE_EQ(WorkingSurface.Pextents[0], -1.0);
 }
 
+// Slivers on the right side and on the bottom (where the hull vertex above the sliver has
+// one lower neighbour only): one point each, outside the hull edge.
+TEST_F(TinEdges, ExtensionOnEverySide) {
+    const struct {
+        double inner[2], q[2];
+    } cases[] = {{{9.98, 5}, {11, 5}}, {{5, 0.02}, {5, -1}}, {{5, 9.98}, {5, 11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.q[0] + c.q[1]);
+        const std::vector<double> pts = {0, 0, 0, 10, 0, 10, 10, 10, 20, 0, 10, 10, c.inner[0], c.inner[1], 5};
+        ASSERT_EQ(LoadTin(pts), TIN_COMPLETE);
+        ExtendTinEdges();
+        ASSERT_EQ(WorkingSurface.PCount, 6u);
+        int found = 0;
+        for (uint32_t k = 0; k < 6; ++k)
+            found += WorkingSurface.Points[3 * k] == c.q[0] && WorkingSurface.Points[3 * k + 1] == c.q[1] &&
+                     std::isfinite(WorkingSurface.Points[3 * k + 2]);
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST_F(TinEdges, ExtensionWithoutThinTrianglesKeepsThePoints) {
     ASSERT_EQ(LoadTin(gridfix::LatticeOf(4, 4, 1.0, [](double x, double y) { return x - y; })), TIN_COMPLETE);
     ASSERT_EQ(CurrentSurface, &WorkingSurface);
@@ -228,6 +249,20 @@ TEST_F(TinEdges, ExtendedElevationsAreNumbers) {
     ExtendTinEdges();
     EXPECT_GT(WorkingSurface.PCount, before);
     for (uint32_t k = 0; k < WorkingSurface.PCount; ++k) EXPECT_TRUE(std::isfinite(WorkingSurface.Points[3 * k + 2])) << k;
+}
+
+// A point straight behind a sharp hull corner: the corner's neighbours all lie away from it,
+// so the corner gives no slope; the other joined points still give an elevation.
+TEST_F(TinEdges, CornerWithoutSlopeGivesNoEstimate) {
+    const std::vector<double> wedge = {0, 0, 0, 10, 1, 10, 10, -1, 10, 7, 0, 7, 20, 0, 20};
+    ASSERT_EQ(LoadTin(wedge), TIN_COMPLETE);
+    TriangleTables tables;
+    ASSERT_EQ(BuildSurfaceTriTables(&WorkingSurface, tables), 0);
+    double q[3] = {-5, 0, 12345};
+    ASSERT_TRUE(EstimateNewPointZ(&WorkingSurface, tables, q));
+    EXPECT_TRUE(std::isfinite(q[2]));
+    EXPECT_NE(q[2], 12345);
+    FreeTriangleTables(tables);
 }
 
 // The commands in the host: typed and LISP forms, a cancelled prompt and no TIN.
