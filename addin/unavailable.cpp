@@ -17,7 +17,6 @@ int NotAvailable(const char* name) {
 }  // namespace
 
 OM_EXPORT int modstatus(void) { return NotAvailable("MODSTATUS"); }
-OM_EXPORT int a_pfill(void) { return NotAvailable("OMI_PFILL"); }
 OM_EXPORT int a_om3ds(void) { return NotAvailable("OMI_OM3DS"); }
 OM_EXPORT int a_omxtin(void) { return NotAvailable("OMI_OMXTIN"); }
 OM_EXPORT int a_save2omb(void) { return NotAvailable("OMI_SAVE"); }

@@ -28,6 +28,7 @@
 #include "ormesa/points.h"
 #include "ormesa/surface.h"
 #include "ormesa/surface_select.h"
+#include "ormesa/surface_view.h"
 #include "ormesa/triangle_flags.h"
 
 namespace {
@@ -139,6 +140,7 @@ int ReadXngFile(const char* fileName) {
     FinishPointSet(fileName);
     int result = 0;
     if (b.anyVertex) {
+        ZoomToSurface();
         if (LoadBreaksFromSurface(s) != 0) return -1;
         result = BuildBreakTin() != 0 ? -1 : 0;
     }

@@ -108,6 +108,50 @@ int Poly3d(Token t) {
     return MakeSimple("SEQEND", {});
 }
 
+// A 2D polyline through the points; "ARC" "3POINT" mid end adds an arc segment (the bulge
+// kept on the vertex it starts from).
+int Polyline2d(Token t) {
+    std::vector<std::array<double, 4>> vertices;  // x, y, z, bulge
+    for (double p[3], m[3]; t;) {
+        if (IsWord(t, {"ARC", "_ARC"}) && IsWord(t->rbnext, {"3POINT", "_3POINT"}) && !vertices.empty() &&
+            TokenPoint(t->rbnext->rbnext, m) && TokenPoint(t->rbnext->rbnext->rbnext, p)) {
+            auto& a = vertices.back();
+            // Bulge from the sagitta: signed height of the midpoint over the chord's half.
+            const double cx = p[0] - a[0], cy = p[1] - a[1], half = std::hypot(cx, cy) / 2;
+            if (!(half > 0)) return RTERROR;
+            const double h = ((m[0] - a[0]) * cy - (m[1] - a[1]) * cx) / (2 * half);
+            a[3] = h / half;
+            vertices.push_back({p[0], p[1], p[2], 0});
+            t = t->rbnext->rbnext->rbnext->rbnext;
+        } else if (TokenPoint(t, p)) {
+            vertices.push_back({p[0], p[1], p[2], 0});
+            t = t->rbnext;
+        } else {
+            break;
+        }
+    }
+    if (vertices.size() < 2) return RTERROR;
+    hst_resbuf follows{}, flags{}, bulge{};
+    follows.restype = 66;
+    follows.resval.rint = 1;
+    flags.restype = 70;
+    bulge.restype = 42;
+    const double origin[3] = {0, 0, vertices[0][2]};
+    if (MakeSimple("POLYLINE", {follows, PointGroup(10, origin), flags}) != RTNORM) return RTERROR;
+    for (const auto& v : vertices) {
+        bulge.resval.rreal = v[3];
+        if (MakeSimple("VERTEX", {PointGroup(10, v.data()), bulge}) != RTNORM) return RTERROR;
+    }
+    return MakeSimple("SEQEND", {});
+}
+
+int SetViewDirection(const double* dir) {
+    hst_resbuf value{};
+    value.restype = RT3DPOINT;
+    std::memcpy(value.resval.rpoint, dir, 3 * sizeof(double));
+    return hxcore::SetVariable("VIEWDIR", &value);
+}
+
 int Color(Token t) {
     double colour = 0;
     if (!TokenReal(t, colour)) return RTERROR;
@@ -215,7 +259,15 @@ const bool kRegistered = [] {
     using Handler = int (*)(Token);
     const std::pair<const char*, Handler> commands[] = {
         {"CIRCLE", Circle}, {"LINE", Line}, {"POLY3D", Poly3d}, {"COLOR", Color},
-        {"DELETE", Erase}, {"ZOOM", Zoom}, {"UCS", Ucs},
+        {"DELETE", Erase}, {"ZOOM", Zoom}, {"UCS", Ucs}, {"POLYLINE", Polyline2d},
+        {"SETVIEWDIR", [](Token t) {
+             double d[3];
+             return TokenPoint(t, d) && (d[0] || d[1] || d[2]) ? SetViewDirection(d) : RTERROR;
+         }},
+        {"PLANVIEW", [](Token) {
+             const double up[3] = {0, 0, 1};
+             return SetViewDirection(up);
+         }},
         {"REDRAW", [](Token) { return hst_redraw(nullptr, 0); }},
     };
     hxcore::OnReset([] { UcsHistory().clear(); });

@@ -104,6 +104,8 @@ TEST_F(XngFile, BreaklinesAndTheirCodes) {
     ASSERT_EQ(ReadXngFile(Write("breaks.xng", text).c_str()), 0) << Host::Transcript();
     EXPECT_EQ(s.Desc, nullptr);
     EXPECT_EQ(s.PCount, 9u);
+    // The view was zoomed onto the surface (0..100 with the least margin of 10).
+    EXPECT_EQ(Host::Variable("VIEWCTR"), "(50.0 50.0 0.0)");
     ASSERT_EQ(s.Breaks, 2u);
     EXPECT_EQ(CodesOfBreak(s, 0), (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(CodesOfBreak(s, 1), (std::vector<int>{1, 1}));
