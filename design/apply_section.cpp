@@ -94,14 +94,6 @@ struct TemplateVertex {
     double offset = 0, height = 0, nudge = 0, offsetChange = 0, heightChange = 0;
 };
 
-struct StationPoint {
-    double p[3], dir[3], n[3];
-};
-StationPoint At(const AlignmentRecord* piece, double station) {
-    StationPoint s;
-    PointAtStation(piece, station, s.p, s.dir, s.n);
-    return s;
-}
 double Dist2(const Point3& a, const Point3& b) {
     return Square(a[0] - b[0]) + Square(a[1] - b[1]) + Square(a[2] - b[2]);
 }

@@ -111,14 +111,6 @@ void WrapAngles(double& a0, double& a1) {
     else a1 += 2 * Pi;
 }
 
-struct StationPoint {
-    double p[3], dir[3], n[3];
-};
-StationPoint At(const AlignmentRecord* piece, double station) {
-    StationPoint s;
-    PointAtStation(piece, station, s.p, s.dir, s.n);
-    return s;
-}
 double Cross(const double* a, const double* b) { return a[0] * b[1] - b[0] * a[1]; }
 
 // What the walk of one piece leaves for the next.

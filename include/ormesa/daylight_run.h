@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ormesa/alignment.h"
 #include "ormesa/surface.h"
 
 // The step from the option `intstep`, else half the current surface's grid cell (with
@@ -26,3 +27,13 @@ private:
     SurfaceRecord* surface_;
     int16_t drbase_, dorder_;
 };
+
+// The alignment point, unit direction and left plan normal at a station of a piece.
+struct StationPoint {
+    double p[3], dir[3], n[3];
+};
+inline StationPoint At(const AlignmentRecord* piece, double station) {
+    StationPoint s;
+    PointAtStation(piece, station, s.p, s.dir, s.n);
+    return s;
+}
