@@ -32,9 +32,9 @@ struct HostList {
 
 const hst_resbuf* Group(const hst_resbuf* list, int code) { return FindResbuf(list, code); }
 
-// Switches the host's UCS to World, with UCSFOLLOW off meanwhile. False when UCSFOLLOW
-// cannot be read or set.
-bool WorldUcs(const char* option) {
+// Sends ".UCS" with `option`, with UCSFOLLOW off meanwhile. False when UCSFOLLOW cannot be
+// read or set.
+bool SendUcs(const char* option) {
     hst_resbuf follow{};
     if (hst_getvar("UCSFOLLOW", &follow) != RTNORM) return false;
     hst_resbuf off = follow;
@@ -46,6 +46,16 @@ bool WorldUcs(const char* option) {
     }
     return hst_setvar("UCSFOLLOW", &follow) == RTNORM;
 }
+
+// The World UCS while a reader runs; the user's UCS is put back when it ends.
+struct WorldUcs {
+    const char* previous;
+    bool switched;
+    WorldUcs(const char* world, const char* back) : previous(back), switched(SendUcs(world)) {}
+    ~WorldUcs() {
+        if (switched) SendUcs(previous);
+    }
+};
 
 SegmentNode* NewNode(const double* start, double bulge, uint32_t flags) {
     SegmentNode* n = NewSegmentNode();
@@ -97,6 +107,7 @@ bool ReadPolyline(Reader& r, const hst_name header, const hst_resbuf* list) {
             FreeSegmentList(run);
             return false;
         }
+        if (vf & 16) continue;  // a control point of the spline frame, not on the path
         double p[3];
         Convert(p, point->resval.rpoint);
         if (last && last->start[0] == p[0] && last->start[1] == p[1]) continue;
@@ -185,8 +196,9 @@ bool ReadArc(Reader& r, const hst_resbuf* list) {
     double sweep = a1 - a0;
     if (a1 < a0) sweep += 2 * std::numbers::pi;
     const double* o = c->resval.rpoint;
-    const double s[3] = {o[0] + radius * std::cos(a0), o[1] + radius * std::sin(a0), 0};
-    const double t[3] = {o[0] + radius * std::cos(a0 + sweep), o[1] + radius * std::sin(a0 + sweep), 0};
+    // The arc lies in its plane at the centre's elevation.
+    const double s[3] = {o[0] + radius * std::cos(a0), o[1] + radius * std::sin(a0), o[2]};
+    const double t[3] = {o[0] + radius * std::cos(a0 + sweep), o[1] + radius * std::sin(a0 + sweep), o[2]};
     double p[3], q[3];
     Convert(p, s);
     Convert(q, t);
@@ -233,27 +245,34 @@ bool ReadEntities(Reader& r, const hst_name set, int32_t length) {
     return true;
 }
 
+// n / d rounded up (d >= 1).
+int CeilDiv(long n, int d) { return static_cast<int>((n + d - 1) / d); }
+
 // Fits graph rows x columns to n graphs (step 4 of the section reader); false when they
 // are fewer and the user declines.
 bool FitLayout(long n, bool ask) {
     SectionConfigRecord& c = SectionConfig;
+    if (c.graph_rows < 1) c.graph_rows = 1;
+    if (c.graph_columns < 1) c.graph_columns = 1;
     const long cells = static_cast<long>(c.graph_rows) * c.graph_columns;
     if (cells >= n) {
         if (n == 1 && cells != 1) c.graph_rows = c.graph_columns = 1;
         else if (cells > n && n > 0) {
-            if (c.row_order) c.graph_rows = static_cast<int>(n / c.graph_columns + 1);
-            else c.graph_columns = static_cast<int>(n / c.graph_rows + 1);
+            if (c.row_order) c.graph_rows = CeilDiv(n, c.graph_columns);
+            else c.graph_columns = CeilDiv(n, c.graph_rows);
         }
         return true;
     }
     return !ask || OkSkipBox(GetMsg(MsgTooManyPaths), nullptr) == 0;
 }
 
-// Steps 1 to 3 of both readers: world UCS, the prompt, the selection and its length.
-bool Select(const char* option, const char* prompt, bool newline, hst_name set, int32_t* length) {
-    if (!WorldUcs(option)) return false;
+// Steps 2 and 3 of both readers: the prompt, the selection and its length.
+bool Select(const char* prompt, bool newline, hst_name set, int32_t* length) {
     if (prompt) hst_printf(newline ? "%s\n" : "%s", prompt);
-    return hst_ssget(nullptr, nullptr, nullptr, nullptr, set) == RTNORM && hst_sslength(set, length) == RTNORM;
+    if (hst_ssget(nullptr, nullptr, nullptr, nullptr, set) != RTNORM) return false;
+    if (hst_sslength(set, length) == RTNORM) return true;
+    hst_ssfree(set);
+    return false;
 }
 
 }  // namespace
@@ -266,12 +285,16 @@ void FreeSectionSelection(SectionPointList* list) {
 
 int ReadSelectionSegments(SegmentNode** list, const char* prompt, hst_name set, long* count) {
     if (!list || !set || !count) return 1;
+    const WorldUcs world("_W", "_P");
+    if (!world.switched) return 1;
     int32_t length = 0;
-    if (!Select("_W", prompt, false, set, &length)) return 1;
+    set[0] = set[1] = 0;
+    if (!Select(prompt, false, set, &length)) return 1;
     *count = length;
     Reader r;
     if (!ReadEntities(r, set, length)) {
         FreeSegmentList(r.head);
+        hst_ssfree(set);
         return 1;
     }
     *list = r.head;
@@ -280,9 +303,11 @@ int ReadSelectionSegments(SegmentNode** list, const char* prompt, hst_name set, 
 
 int ReadSectionSelection(SegmentNode** list, SectionPointList* points, const char* prompt) {
     if (!list || !points) return 1;
+    const WorldUcs world("W", "P");
+    if (!world.switched) return 1;
     hst_name set = {0, 0};
     int32_t length = 0;
-    if (!Select("W", prompt ? prompt : "", true, set, &length)) return 1;
+    if (!Select(prompt ? prompt : "", true, set, &length)) return 1;
     const bool graph = (SectionModeFlags & ModeGraph) != 0;
     if (graph) {
         GraphCount = 1;
@@ -293,12 +318,12 @@ int ReadSectionSelection(SegmentNode** list, SectionPointList* points, const cha
     }
     Reader r;
     r.points = points;
-    if (!ReadEntities(r, set, length)) {
+    const bool read = ReadEntities(r, set, length);
+    hst_ssfree(set);
+    if (!read) {
         FreeSegmentList(r.head);
-        hst_ssfree(set);
         return 1;
     }
-    hst_ssfree(set);
     if (graph) {
         GraphCount = static_cast<int32_t>(r.paths);
         FitLayout(r.paths, false);

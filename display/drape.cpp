@@ -156,8 +156,9 @@ void AddEdgeMeeting(CrossingList& list, const double* start, const double* end, 
                              &code))
         return;
     if (code >= 7 && code <= 11) {
-        // A crossing, or a TIN vertex lying inside the segment, which keeps its own z.
-        list.Add(P[0], P[1], zB);
+        // A crossing, or a TIN vertex lying inside the segment, which keeps its own z; an
+        // edge through an end of the segment meets it there, and the ends are not crossings.
+        if (!SameXY(P, start) && !SameXY(P, end)) list.Add(P[0], P[1], zB);
     } else if (code == 5 || code == 6) {
         for (const double* p : {static_cast<const double*>(P), static_cast<const double*>(Q)})
             if (!SameXY(p, start) && !SameXY(p, end)) list.Add(p[0], p[1], EdgeZ(a, b, p));

@@ -6,6 +6,7 @@
 // term.
 #include "ormesa/tin_predicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -128,6 +129,37 @@ int ExactInCircleSlow(const double* a, const double* b, const double* c, const d
     return Sign(det);
 }
 
+// Lattices and gridded data: when the differences are exact and, scaled by one power of
+// two, integers below 2^26, the determinant is evaluated exactly in 128-bit integers.
+struct Scaled {
+    long long v[6];
+};
+bool ScaleExactly(const double* p[4], const double* origin, int count, Scaled& out) {
+    double d[6], m = 0;
+    for (int k = 0; k < count; ++k) {
+        const double x = p[k / 2][k % 2], o = origin[k % 2];
+        double s, e;
+        TwoSum(x, -o, s, e);
+        if (e != 0 || !std::isfinite(s)) return false;
+        d[k] = s;
+        m = std::max(m, std::fabs(s));
+    }
+    if (m == 0) {
+        for (int k = 0; k < count; ++k) out.v[k] = 0;
+        return true;
+    }
+    int exponent = 0;
+    std::frexp(m, &exponent);  // m < 2^exponent
+    for (int k = 0; k < count; ++k) {
+        const double s = std::ldexp(d[k], 26 - exponent);
+        if (s != std::trunc(s)) return false;
+        out.v[k] = static_cast<long long>(s);
+    }
+    return true;
+}
+
+int SignOf(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
 }  // namespace
 
 int ExactOrient(const double* a, const double* b, const double* c) {
@@ -135,6 +167,10 @@ int ExactOrient(const double* a, const double* b, const double* c) {
     const double det = l - r, bound = kOrientBound * (std::fabs(l) + std::fabs(r));
     if (det > bound) return 1;
     if (-det > bound) return -1;
+    const double* p[4] = {a, b, nullptr, nullptr};
+    Scaled s;
+    if (ScaleExactly(p, c, 4, s))
+        return SignOf(static_cast<__int128>(s.v[0]) * s.v[3] - static_cast<__int128>(s.v[1]) * s.v[2]);
     return ExactOrientSlow(a, b, c);
 }
 
@@ -151,5 +187,15 @@ int ExactInCircle(const double* a, const double* b, const double* c, const doubl
     const double bound = kInCircleBound * permanent;
     if (det > bound) return 1;
     if (-det > bound) return -1;
+    const double* p[4] = {a, b, c, nullptr};
+    Scaled s;
+    if (ScaleExactly(p, d, 6, s)) {
+        using I = __int128;
+        const long long *A = s.v, *B = s.v + 2, *C = s.v + 4;
+        const I liftA = I(A[0]) * A[0] + I(A[1]) * A[1], liftB = I(B[0]) * B[0] + I(B[1]) * B[1];
+        const I liftC = I(C[0]) * C[0] + I(C[1]) * C[1];
+        return SignOf(liftA * (I(B[0]) * C[1] - I(C[0]) * B[1]) + liftB * (I(C[0]) * A[1] - I(A[0]) * C[1]) +
+                      liftC * (I(A[0]) * B[1] - I(B[0]) * A[1]));
+    }
     return ExactInCircleSlow(a, b, c, d);
 }

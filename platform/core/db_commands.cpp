@@ -1,12 +1,13 @@
 // Host commands that act on the drawing database, reachable through hst_command / hst_cmd:
 // ".CIRCLE" point radius; ".LINE" points... ""; ".POLY3D" points... "" (one 3D polyline);
 // ".COLOR" colour (sets CECOLOR); ".DELETE" set-or-entity... "";
-// ".ZOOM" W|WINDOW corner corner, or E|EXTENTS; ".REDRAW"; ".UCS" W.
+// ".ZOOM" W|WINDOW corner corner, or E|EXTENTS; ".REDRAW"; ".UCS" W, O point or P.
 // Option words may carry a leading "_" and compare without regard to case.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core_host.h"
 #include "db_entities.h"
@@ -174,14 +175,40 @@ int Zoom(Token t) {
     return any ? ZoomTo(all) : RTNORM;
 }
 
-int Ucs(Token t) {
-    if (!IsWord(t, {"W", "WORLD"})) return RTERROR;
+// The UCS states that ".UCS" P goes back to, most recent last.
+struct UcsState {
     hst_resbuf origin{}, world{};
-    origin.restype = RT3DPOINT;
-    world.restype = RTSHORT;
-    world.resval.rint = 1;
-    int status = hxcore::SetVariable("UCSORG", &origin);
-    return status == RTNORM ? hxcore::SetVariable("WORLDUCS", &world) : status;
+};
+std::vector<UcsState>& UcsHistory() {
+    static std::vector<UcsState> history;
+    return history;
+}
+
+int SetUcs(const double* origin, int world) {
+    UcsState now;
+    if (hst_getvar("UCSORG", &now.origin) != RTNORM || hst_getvar("WORLDUCS", &now.world) != RTNORM) return RTERROR;
+    hst_resbuf o{}, w{};
+    o.restype = RT3DPOINT;
+    std::memcpy(o.resval.rpoint, origin, 3 * sizeof(double));
+    w.restype = RTSHORT;
+    w.resval.rint = static_cast<int16_t>(world);
+    int status = hxcore::SetVariable("UCSORG", &o);
+    if (status == RTNORM) status = hxcore::SetVariable("WORLDUCS", &w);
+    if (status == RTNORM) UcsHistory().push_back(now);
+    return status;
+}
+
+// ".UCS" W (World), O point (World axes moved to the point) or P (the previous UCS).
+int Ucs(Token t) {
+    static const double zero[3] = {0, 0, 0};
+    if (IsWord(t, {"W", "WORLD"})) return SetUcs(zero, 1);
+    double origin[3];
+    if (IsWord(t, {"O", "ORIGIN"})) return TokenPoint(t->rbnext, origin) ? SetUcs(origin, 0) : RTERROR;
+    if (!IsWord(t, {"P", "PREVIOUS"}) || UcsHistory().empty()) return RTERROR;
+    const UcsState back = UcsHistory().back();
+    UcsHistory().pop_back();
+    const int status = hxcore::SetVariable("UCSORG", &back.origin);
+    return status == RTNORM ? hxcore::SetVariable("WORLDUCS", &back.world) : status;
 }
 
 const bool kRegistered = [] {
@@ -191,6 +218,7 @@ const bool kRegistered = [] {
         {"DELETE", Erase}, {"ZOOM", Zoom}, {"UCS", Ucs},
         {"REDRAW", [](Token) { return hst_redraw(nullptr, 0); }},
     };
+    hxcore::OnReset([] { UcsHistory().clear(); });
     for (const auto& [name, handler] : commands)
         hxcore::RegisterHostCommand(name, [run = handler](const void* first) {
             return run(static_cast<Token>(first));
