@@ -256,8 +256,8 @@ int TessellateAlignment(BreakRecord** out, double tolerance2, const AlignmentRec
     return Tessellate(out, tolerance2, record, halfChord2, false);
 }
 
-bool MakePolyline3D(const double* points, int32_t n) {
-    bool ok = MakeEntity(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, 8, 0));
+bool MakePolyline3D(const double* points, int32_t n, int16_t flags) {
+    bool ok = MakeEntity(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, static_cast<int>(flags), 0));
     for (int32_t i = 0; ok && i < n; ++i)
         ok = MakeEntity(hst_buildlist(RTDXF0, "VERTEX", 10, points + 3 * static_cast<size_t>(i), 70, 32, 0));
     ok = ok && MakeEntity(hst_buildlist(RTDXF0, "SEQEND", 0));

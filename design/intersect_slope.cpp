@@ -18,6 +18,7 @@
 #include "ormesa/args.h"
 #include "ormesa/break_tin.h"
 #include "ormesa/color_map.h"
+#include "ormesa/daylight_run.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/entity_boundary.h"
 #include "ormesa/messages.h"
@@ -36,14 +37,12 @@ namespace {
 enum : int {
     MsgSidePoint = 27,
     MsgNoExtent = 145,
-    MsgStep = 704,  // "%s": the step
     MsgYes = 394,
     MsgChangeSettings = 699,
     MsgSelectAlignment = 1197,
 };
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr double MinimumStep = 2.6e-12;
 constexpr int Levels = 12;            // T(0) = s / 2 .. T(11) = s / 4096
 constexpr double FanAngle = 0.157;    // swept angle between two fan lines kept
 constexpr double CornerCross = 1e-6;
@@ -112,14 +111,6 @@ void WrapAngles(double& a0, double& a1) {
     else a1 += 2 * Pi;
 }
 
-struct StationPoint {
-    double p[3], dir[3], n[3];
-};
-StationPoint At(const AlignmentRecord* piece, double station) {
-    StationPoint s;
-    PointAtStation(piece, station, s.p, s.dir, s.n);
-    return s;
-}
 double Cross(const double* a, const double* b) { return a[0] * b[1] - b[0] * a[1]; }
 
 // What the walk of one piece leaves for the next.
@@ -263,68 +254,6 @@ void WalkPiece(SlopeRun& run, const AlignmentRecord* piece, const AlignmentRecor
     c.bisector = b;
 }
 
-// Step of the run from `intstep`, the grid or the extent; 0 after message 145.
-double RunStep() {
-    const SurfaceRecord* s = CurrentSurface;
-    double step = intstep;
-    if (step == 0 && s->Grid && s->CSize[0] != 0) {
-        step = s->CSize[0] / 2;
-        if (s->CSize[1] != 0 && s->CSize[1] < s->CSize[0]) step = s->CSize[1] / 2;
-    } else if (step == 0) {
-        double w = s->Pextents[3] - s->Pextents[0], h = s->Pextents[4] - s->Pextents[1];
-        if (window.mode == 1) {
-            w = window.corner[2][0] - window.corner[0][0];
-            h = window.corner[2][1] - window.corner[0][1];
-        }
-        if (!(w > 0) || !(h > 0)) {
-            PrintMsg(MsgNoExtent);
-            return 0;
-        }
-        double cells = s->PCount * cellfac;
-        if (cells < cellmin) cells = cellmin;
-        if (cells > cellmax) cells = cellmax;
-        step = std::sqrt(h / cells * w) / 2;
-    }
-    if (!(step >= MinimumStep)) step = MinimumStep;
-    PrintMsg(MsgStep, RealToTextFixed(step));
-    return step;
-}
-
-// The elevation source of a run: the TIN, else the tgrd's TIN (linear), else the grid;
-// everything is put back when the run ends.
-class ElevationSource {
-public:
-    ElevationSource() : surface_(CurrentSurface), drbase_(drbase), dorder_(dorder) {
-        if (surface_->TinRunEnds) {
-            drbase = 0;
-        } else if (surface_->Tgrd) {
-            CurrentSurface = surface_->Tgrd;
-            Changed();
-            drbase = 0;
-            dorder = 0;
-        } else {
-            drbase = 1;
-        }
-    }
-    ~ElevationSource() {
-        drbase = drbase_;
-        dorder = dorder_;
-        if (CurrentSurface != surface_) {
-            CurrentSurface = surface_;
-            Changed();
-        }
-    }
-    ElevationSource(const ElevationSource&) = delete;
-    ElevationSource& operator=(const ElevationSource&) = delete;
-
-private:
-    static void Changed() {
-        if (ReleaseSurfaceCaches) ReleaseSurfaceCaches();
-    }
-    SurfaceRecord* surface_;
-    int16_t drbase_, dorder_;
-};
-
 void Output(const SlopeRun& run) {
     if (DrawMode == DRAW_ENTITIES) {
         DrawingVariableGuard guard;
@@ -392,7 +321,7 @@ int RunSides(const double* point, int side, int slopeSet, double right[2][3], do
 
 int IntSlope(const double* point, int side, int slopeSet, double* down, double* up) {
     const double t = SurfaceTolerance();
-    const double step = RunStep();
+    const double step = DaylightStep(true, 0);
     if (step == 0) return 1;
     ElevationSource source;
     SlopeRun run;

@@ -125,23 +125,6 @@ int32_t PlacePoints(const PointList& h, const PointList& p, double* out) {
     return k;
 }
 
-// Moves one entity to "OLD_DATA" (a new text for group 8).
-void MoveToOldLayer(const hst_name name) {
-    hst_resbuf* list = hst_entget(name);
-    if (!list) return;
-    if (hst_resbuf* layer = FindResbuf(list, 8)) {
-        char* text = hst_strmalloc(static_cast<int>(std::strlen(OldLayer)));
-        if (text) {
-            std::strcpy(text, OldLayer);
-            hst_strfree(layer->resval.rstring);
-            layer->resval.rstring = text;
-            if (hst_entmod(list) == RTNORM && hst_entupd(name) != RTNORM)
-                hst_printf("\nError updating entitiy to OLD_DATA layer");
-        }
-    }
-    hst_relrb(list);
-}
-
 void RetireEntities(const UsedEntities& used, int erase) {
     if (!erase) setlayer(OldLayer, 0, 0, 0, 13);
     for (uint32_t i = 0; i < used.count; ++i) {
@@ -177,6 +160,23 @@ int32_t SetLength(const hst_name set) {
 }
 
 }  // namespace
+
+void MoveToOldLayer(const hst_name name) {
+    hst_resbuf* list = hst_entget(name);
+    if (!list) return;
+    if (hst_resbuf* layer = FindResbuf(list, 8)) {
+        char* text = hst_strmalloc(static_cast<int>(std::strlen(OldLayer)));
+        if (text) {
+            std::strcpy(text, OldLayer);
+            hst_strfree(layer->resval.rstring);
+            layer->resval.rstring = text;
+            if (hst_entmod(list) == RTNORM && hst_entupd(name) != RTNORM)
+                hst_printf("\nError updating entitiy to OLD_DATA layer");
+        }
+    }
+    hst_relrb(list);
+}
+
 
 int VertAlign(const hst_name horizontal, int32_t horizontalCount, const double* base, double baseElevation,
               double verticalScale, const hst_name profile, int32_t profileCount, int erase) {

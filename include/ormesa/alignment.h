@@ -86,9 +86,9 @@ int TessellateAlignment(BreakRecord** out, double tolerance2, const AlignmentRec
 // The marker of "no limit" and of values without data.
 constexpr double HugeValue = HUGE_VAL;
 
-// Makes one 3D polyline (flags 8, vertices flagged 32) on the current layer; false, with
-// nothing left half-made, when the host refuses a part.
-bool MakePolyline3D(const double* points, int32_t n);
+// Makes one 3D polyline (group 70 `flags`, 8 or 9 for a closed one; vertices flagged 32) on
+// the current layer; false, with nothing left half-made, when the host refuses a part.
+bool MakePolyline3D(const double* points, int32_t n, int16_t flags = 8);
 
 // Draws one temporary vector in the absolute value of `colour`; the host's status.
 int DrawTempVector(const double* from, const double* to, int colour);

@@ -14,6 +14,9 @@
 int VertAlign(const hst_name horizontal, int32_t horizontalCount, const double* base, double baseElevation,
               double verticalScale, const hst_name profile, int32_t profileCount, int erase);
 
+// Moves one entity to the layer "OLD_DATA" (which must exist), reporting a failed update.
+void MoveToOldLayer(const hst_name name);
+
 // Host command and LISP function.
 OM_EXPORT int u_VertAlign(void);  // "C:VALIGN"
 // "OMI_VALIGN": (horizontal base-point base-elevation scale profile drawmode [erase]) -> void,
