@@ -27,8 +27,10 @@
 #include "ormesa/points.h"
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
+#include "ormesa/tin_delaunay.h"
 
 SegmentTableState SegmentTable{nullptr, 0};
+bool BreakTinRebuilds = false;
 
 namespace {
 
@@ -169,15 +171,19 @@ bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* 
     return true;
 }
 
-bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context) {
+bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context,
+                           std::vector<uint32_t>* map) {
     SurfaceRecord* s = CurrentSurface;
     const uint32_t n = s->PointCount;
     try {
         std::vector<uint32_t> order(n), oldToNew(n);
         for (uint32_t i = 0; i < n; ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [s](uint32_t a, uint32_t b) {
-            return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0;
-        });
+        // The points already in order (those of the TIN before new ones were appended) are
+        // merged with the sorted rest, which is a stable sort of them all.
+        const auto less = [s](uint32_t a, uint32_t b) { return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0; };
+        const auto sorted = std::is_sorted_until(order.begin(), order.end(), less);
+        std::stable_sort(sorted, order.end(), less);
+        std::inplace_merge(order.begin(), sorted, order.end(), less);
         double* merged = static_cast<double*>(std::malloc((n ? n : 1) * 3 * sizeof(double)));
         if (!merged) return false;
         uint32_t kept = 0;
@@ -201,6 +207,7 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
         s->PointCount = s->PCount = kept;
         if (void* shrunk = std::realloc(s->Points, (kept ? kept : 1) * 3 * sizeof(double)))
             s->Points = static_cast<double*>(shrunk);
+        if (map) map->swap(oldToNew);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -609,7 +616,7 @@ bool PassPassesOn(const void* context, uint32_t p) {
 
 // Writes the breakline lists with every recorded insertion in place and merges the points
 // that now coincide. False on failure.
-bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
+bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& map) {
     try {
         std::vector<uint32_t> starts, list;
         starts.reserve(s->Breaks);
@@ -633,7 +640,7 @@ bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return MergeCoincidentPoints(PassPassesOn, &firstNew) && ComputePointBreakCodes() == 0;
+    return MergeCoincidentPoints(PassPassesOn, &firstNew, &map) && ComputePointBreakCodes() == 0;
 }
 
 // Why a pass ended before it had searched every segment.
@@ -656,7 +663,7 @@ int ReportFittingBounded(const SurfaceRecord* s, uint32_t startCount) {
 // One pass after the TIN was built: records and inserts the crossings, up to the point
 // count `limit`; a user break (polled every 256 segments) or the limit ends the search
 // early, and what was recorded is inserted. The number of insertions, or -1 on failure.
-long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
+long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop, std::vector<uint32_t>& map) {
     BuildMinNeighbourTable();
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
@@ -686,7 +693,7 @@ long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
         added = -1;
     }
     ReleaseMinNeighbourTable();
-    if (added > 0 && !InsertRecorded(s, s->PCount)) added = -1;
+    if (added > 0 && !InsertRecorded(s, s->PCount, map)) added = -1;
     if (added < 0) {  // the points of a failed pass are dropped, with their list entries
         s->PointCount = s->PCount;
         ValidateBreakLists(s);
@@ -695,6 +702,76 @@ long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
     FreeSegmentTable();
     ProgressTick(static_cast<long>(s->BreakVertexCount));
     return added;
+}
+
+// The TIN of the passes: the first pass triangulates the points, every later one inserts
+// its new points into that triangulation (with the same result as triangulating them all
+// again). Where the triangulation of the points would be left to the sweep, or the sweep
+// draws its edges, every pass builds its TIN from scratch.
+struct PassTin {
+    DelaunayMesh mesh;
+    bool rebuild = BreakTinRebuilds;
+    bool broke = false;  // a user break came while the TIN was made
+    uint32_t firstNew = 0;       // the point count before the last pass
+    std::vector<uint32_t> map;   // the last pass's renumbering of its points (old to new)
+    const TinBuildHooks* host = nullptr;
+
+    // Progress and user break of the host, the break kept for the end of the build.
+    static bool AfterInsert(void* context, long triangles) {
+        auto* tin = static_cast<PassTin*>(context);
+        if (tin->host->afterInsert && tin->host->afterInsert(tin->host->context, triangles)) tin->broke = true;
+        return false;
+    }
+    TinBuildResult Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks, TinArrays& out);
+    bool InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks);
+};
+
+TinBuildResult MakePassTin(void* context, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                           TinArrays& out) {
+    return static_cast<PassTin*>(context)->Make(points, n, leanLeft, hooks, out);
+}
+
+TinBuildResult PassTin::Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                             TinArrays& out) {
+    out = TinArrays{};
+    rebuild = rebuild || hooks.edge;
+    if (rebuild) return BuildTinArrays(points, n, leanLeft, hooks, out);
+    if (!mesh.Built()) {
+        const TinBuildResult result = mesh.Build(points, n, leanLeft, hooks, out);
+        rebuild = !mesh.Built();
+        return result;
+    }
+    // A user break while the points are inserted ends the passes after this TIN.
+    host = &hooks;
+    TinBuildHooks own;
+    own.context = this;
+    own.afterInsert = AfterInsert;
+    if (InsertNew(points, n, leanLeft, own) && mesh.Write(out)) return TIN_COMPLETE;
+    mesh.Reset();
+    rebuild = true;
+    return BuildTinArrays(points, n, leanLeft, hooks, out);
+}
+
+// Renumbers the mesh after the last pass and inserts that pass's points, each walk starting
+// at the breakline vertex before it.
+bool PassTin::InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks) {
+    if (map.size() < firstNew) return false;
+    mesh.Renumber(points, n, map.data());
+    std::vector<uint8_t> fresh(n, 0);
+    for (uint32_t m = firstNew; m < map.size(); ++m)
+        if (!(map[m] & kMergedPointBit) && map[m] < n) fresh[map[m]] = 1;
+    std::vector<uint32_t> order, near;
+    const SurfaceRecord* s = CurrentSurface;
+    for (uint32_t k = 0; k < s->BreakVertexCount; ++k) {
+        const uint32_t v = s->BreakVertices[k];
+        if (v >= n || !fresh[v]) continue;
+        fresh[v] = 0;
+        order.push_back(v);
+        near.push_back(k > 0 ? s->BreakVertices[k - 1] : v);
+    }
+    for (uint32_t v = 0; v < n; ++v)
+        if (fresh[v]) order.push_back(v), near.push_back(v);
+    return mesh.Insert(order.data(), near.data(), order.size(), leanLeft, hooks);
 }
 
 }  // namespace
@@ -711,16 +788,19 @@ int ConformTinToBreaks() {
     uint32_t lastCount = 0;
     const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
     PassStop stop = PassStop::None;
+    PassTin tin;
     for (int passes = 0;; ++passes) {
         if (s->PCount == lastCount) return 0;
         lastCount = s->PCount;
-        const int built = BuildTin();
+        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
         if (!s->TinRunEnds || !s->TinNeighbours) return -1;
         // A break taken inside the triangulation ends the passes as a break here does.
-        if (built == TIN_PARTIAL || stop == PassStop::Break || hst_usrbrk()) return 0;
+        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
         if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
         if (passes >= autocycles) return 0;
-        const long added = RunPass(s, limit, stop);
+        tin.firstNew = s->PCount;
+        tin.map.clear();
+        const long added = RunPass(s, limit, stop, tin.map);
         if (added < 0) return -1;
         if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
         if (added == 0 && stop == PassStop::Break) return 0;
