@@ -93,13 +93,15 @@ bool PointVariable(const char* name, double* point) {
 }
 
 // The crossings of the scan line at y with the chain's edges (half-open at their lower end),
-// sorted, with pairs of equal values removed.
+// sorted, with pairs of equal values removed. Each crossing is computed from the edge's lower
+// end, so that a bridge walked both ways gives the same value twice and cancels.
 void Crossings(const Chain& chain, double y, std::vector<double>& xs) {
     xs.clear();
     const auto& p = chain.points;
     for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) {
-        const double ya = p[j][1], yb = p[k][1];
-        if ((ya < y && y <= yb) || (yb < y && y <= ya)) xs.push_back(p[j][0] + (y - ya) / (yb - ya) * (p[k][0] - p[j][0]));
+        const auto& lo = p[j][1] < p[k][1] ? p[j] : p[k];
+        const auto& hi = p[j][1] < p[k][1] ? p[k] : p[j];
+        if (lo[1] < y && y <= hi[1]) xs.push_back(lo[0] + (y - lo[1]) / (hi[1] - lo[1]) * (hi[0] - lo[0]));
     }
     std::sort(xs.begin(), xs.end());
     std::vector<double> kept;
