@@ -69,6 +69,11 @@ TEST_F(SurfaceView, CameraDialogSetsHeightAndLens) {
     Host::Feed({"set cam_ht abc", "cancel"});
     SetCam();
     EXPECT_EQ(camheight, 4.5);
+    // Text that is not a number reads as 0.
+    Host::Feed({"set cam_ht abc", "ok"});
+    EXPECT_EQ(SetCam(), 1);
+    EXPECT_EQ(camheight, 0);
+    EXPECT_EQ(camlens, 30) << "the lens tile starts from the dialog file's value";
     UnloadDialogFiles();
     DialogsOn = 0;
 }
