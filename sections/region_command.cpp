@@ -89,7 +89,11 @@ void CapWorker() {
     RegionRun.CapModeFlag = 1;
     RegionRun.MainHasPoints = s->Points && s->PointCount > 0;
     SectionModeFlags = ModeRegionBuild;
+    // The boundary chain of the run is prepared as the active boundary is: its switches,
+    // extents and tolerance are the user's again afterwards.
+    const ActiveBoundaryState boundary = ActiveBoundary;
     DrawProfileGraph();
+    ActiveBoundary = boundary;
     SectionModeFlags = savedMode;
     ForgetRegionBoundary();  // the driver consumed it, unless the run ended before
     RegionRun.CapModeFlag = saved.CapModeFlag;

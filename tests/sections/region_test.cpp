@@ -218,6 +218,30 @@ TEST_F(Region, SquareOnAPlaneKeepsTheBandAndTheSurface) {
     EXPECT_GE(ActiveBoundary.BoundaryPolygon.Count, 4);
 }
 
+TEST_F(Region, RepeatedVertexAndHugeBoundary) {
+    ASSERT_EQ(gridfix::LoadTin(PlanePoints(300, 21)), 0);
+    const double step = SurfaceSamplingStep(CurrentSurface);
+    // A corner given twice: an edge of no length has no band, the square is whole.
+    Boundary({{20, 20}, {80, 20}, {80, 20}, {80, 80}, {20, 80}});
+    hxtest::Host::Feed({"ALL", "E"});
+    u_cap();
+    std::vector<Mesh> meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u) << hxtest::Host::Transcript();
+    EXPECT_GT(meshes[0].faces.size(), 300u);
+    // A boundary whose grid of 2 x step cells would pass the node cap: message 800, nothing
+    // drawn, nothing overflows.
+    ForgetRegionBoundary();
+    for (hst_name e; hst_entnext(nullptr, e) == RTNORM;) ASSERT_EQ(hst_entdel(e), RTNORM);
+    const double side = 2 * step * 12000;
+    Boundary({{50, 50}, {50 + side, 50}, {50 + side, 50 + side}, {50, 50 + side}});
+    const size_t before = Vectors();
+    hxtest::Host::Feed({"ALL", "E"});
+    u_cap();
+    EXPECT_TRUE(gridfix::Transcribed("Unable to create the grid")) << hxtest::Host::Transcript();
+    EXPECT_EQ(Vectors(), before);
+    EXPECT_TRUE(Meshes().empty());
+}
+
 TEST_F(Region, ColourOffBuildsUnpaintedMeshes) {
     ASSERT_EQ(gridfix::LoadTin(PlanePoints(200, 3)), 0);
     Boundary({{10, 10}, {60, 10}, {60, 60}, {10, 60}});
@@ -293,12 +317,17 @@ TEST_F(Region, StoredBoundaryIsReusedOrReplaced) {
     hxtest::Host::Feed({"ALL", "", "No"});
     u_cap();
     EXPECT_EQ(Count(prompt), 1u);
-    // Yes (the default) reuses it without a selection: the same preview again.
+    // Yes (the default) reuses it without a selection: the same preview again; the user's
+    // boundary settings stay as they are.
     const size_t first = Vectors();
+    ActiveBoundary.BoundaryClip = 0;
+    ActiveBoundary.BoundaryTolerance = 0.5;
     hxtest::Host::Feed({"", "", "No"});
     u_cap();
     EXPECT_EQ(Count(prompt), 1u) << hxtest::Host::Transcript();
     EXPECT_EQ(Vectors(), 2 * first);
+    EXPECT_EQ(ActiveBoundary.BoundaryClip, 0);
+    EXPECT_EQ(ActiveBoundary.BoundaryTolerance, 0.5);
     // No asks for a new selection; cancelling it draws nothing and keeps nothing.
     hxtest::Host::Feed({"No", "^C"});
     u_cap();
