@@ -2,7 +2,9 @@
 // surface (snapped, closed lines completed, coincident points merged), overlapping segments
 // are resolved, and then the surface is triangulated pass after pass; each pass inserts the
 // points where TIN edges cross breakline segments that are not yet edges, with z taken
-// from the breakline, until every segment is an edge or the pass limit is reached.
+// from the breakline, until every segment is an edge or the pass limit is reached. The
+// points of a pass go into the triangulation of the pass before, which gives the TIN that
+// triangulating all points again would give.
 //
 // The segment table (one record per occurrence of a point in the breakline vertex list)
 // carries the insertions and overlap codes of one pass. The crossing search of a segment
@@ -553,8 +555,6 @@ struct Pass {
     int Segment(uint32_t b, uint32_t k);
 };
 
-// Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
-// edge crosses it). 0, or -1 on failure.
 bool Pass::Searched(uint32_t a, uint32_t c) const {
     if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
     if (tin.HasLowerNeighbour(std::max(a, c), std::min(a, c))) return false;
@@ -578,6 +578,8 @@ void Pass::BuildGrid() {
     grid.Build(segments);
 }
 
+// Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
+// edge crosses it). 0, or -1 on failure.
 int Pass::Segment(uint32_t b, uint32_t k) {
     const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
     if (!searched[k]) return 0;

@@ -67,7 +67,9 @@ int BuildBreakTin();
 // cross breakline segments, until nothing is added, `autocycles` passes are used, the user
 // breaks off (also within a triangulation or a pass), or the passes have added ten times the
 // starting points and a thousand more (no more than `npmax` leaves room for; a message says
-// so). 0 when done or stopped, -1 on failure.
+// so). A break while the first TIN is built leaves its partial TIN; one while the points of
+// a later pass are inserted leaves that pass's whole TIN. 0 when done or stopped, -1 on
+// failure.
 int ConformTinToBreaks();
 // How the passes triangulate: false (the default) inserts the points of a pass into the TIN
 // of the pass before; true builds the TIN of every pass from scratch (the reference that the

@@ -223,3 +223,34 @@ TEST_F(BreakTin, UserBreakInsideTheTriangulationEndsThePasses) {
 }
 
 }  // namespace
+
+// A break while the second pass inserts its points leaves that pass's whole TIN and ends the
+// passes: the surface of a run limited to one pass.
+TEST_F(BreakTin, UserBreakWhilePointsAreInsertedKeepsThatTin) {
+    btfix::SetPoints(tinfix::Uniform(2000, 10, 100));
+    std::vector<double> pts(CurrentSurface->Points, CurrentSurface->Points + 3 * 2000);
+    // Two lines crossing at a small angle, which take several passes.
+    pts.insert(pts.end(), {0.5, 50, 0, 99.5, 50.6, 10, 0.5, 50.35, 0, 99.5, 50.2, 10});
+    const auto run = [&pts](int16_t passes, int breakAt) {
+        btfix::SetPoints(pts);
+        btfix::SetLines({{2000, 2001}, {2002, 2003}});
+        autocycles = passes;
+        if (breakAt > 0) hxtest::Host::ArmBreak(breakAt);
+        EXPECT_EQ(ConformTinToBreaks(), 0);
+        const SurfaceRecord* s = CurrentSurface;
+        return std::make_pair(std::vector<double>(s->Points, s->Points + 3 * size_t(s->PCount)),
+                              std::vector<uint32_t>(s->TinNeighbours, s->TinNeighbours + s->TinRunEnds[s->PCount - 1]));
+    };
+    const auto onePass = run(1, 0);
+    ASSERT_NE(run(100, 0).first, onePass.first);  // the passes after the first add points
+    // The first TIN polls once per point after its first triangle, the passes once after it.
+    const auto broken = run(100, 2004 - 3 + 1 + 2);
+    EXPECT_EQ(LastTinWasPartial, 0);
+    EXPECT_GT(broken.first.size(), pts.size());
+    EXPECT_EQ(broken.first, onePass.first);
+    EXPECT_EQ(broken.second, onePass.second);
+    const SurfaceRecord* s = CurrentSurface;
+    EXPECT_TRUE(tincheck::Check(s->Points, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, s->TriangleCount,
+                                true, true)
+                    .ok());
+}
