@@ -383,16 +383,17 @@ std::string DumpGroup(const DbGroup& g) {
     return " (" + std::to_string(g.code) + " " + ValueText(g) + ")";
 }
 
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool SameName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
+        if (Upper(*a) != Upper(*b)) return false;
     return *a == *b;
 }
 
 namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // FNV-1a of the upper-cased name; its length in `length`.
 uint32_t UpperHash(const char* name, size_t& length) {
