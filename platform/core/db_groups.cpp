@@ -225,12 +225,19 @@ bool GroupList::Add(int code, const hst_resbuf& node) {
 }
 
 bool GroupList::Assign(const hst_resbuf* chain, bool (*keep)(int code), GroupStore* store) {
+    // The kept nodes of the first pass, the first few of them with their values.
+    constexpr size_t kNear = 16;
+    struct Kept {
+        int16_t code;
+        NodeValue value;
+    } near[kNear];
     size_t count = 0, bytes = 0;
     bool known = true;
-    NodeValue value{};
     for (const hst_resbuf* n = chain; n && known; n = n->rbnext) {
         if (!keep(n->restype)) continue;
+        NodeValue value{};
         known = ValueOfNode(n->restype, *n, value);
+        if (count < kNear) near[count] = {n->restype, value};
         ++count;
         bytes += value.size;
     }
@@ -240,13 +247,21 @@ bool GroupList::Assign(const hst_resbuf* chain, bool (*keep)(int code), GroupSto
     block_ = store ? static_cast<uint8_t*>(store->Take(at + bytes)) : NewBlock(at + bytes);
     PutWord(block_, static_cast<uint16_t>(count));
     PutWord(block_ + 2, store ? 0 : kOwnBlock);
+    auto put = [this, &at](size_t i, int16_t code, const NodeValue& value) {
+        PutWord(block_ + kHeader + 2 * i, static_cast<uint16_t>(code));
+        if (value.size) std::memcpy(block_ + at, value.bytes, value.size);
+        at += value.size;
+    };
+    if (count <= kNear) {
+        for (size_t i = 0; i < count; ++i) put(i, near[i].code, near[i].value);
+        return true;
+    }
     size_t i = 0;
     for (const hst_resbuf* n = chain; n; n = n->rbnext) {
         if (!keep(n->restype)) continue;
+        NodeValue value{};
         ValueOfNode(n->restype, *n, value);
-        PutWord(block_ + kHeader + 2 * i++, static_cast<uint16_t>(n->restype));
-        if (value.size) std::memcpy(block_ + at, value.bytes, value.size);
-        at += value.size;
+        put(i++, n->restype, value);
     }
     return true;
 }

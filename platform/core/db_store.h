@@ -4,10 +4,11 @@
 // holds its symbol tables (a list per table, records whose first field is the name, and counted
 // arrays of the VPORT, LTYPE and LAYER records), its block list and its entity list. Entities are
 // ZnEntity records with kind, flags, id, handle, layer/linetype/colour and their own group list;
-// they live once, in chunks of the drawing's store (id = position + 1, so lookup by name
-// is O(1)), their groups in one packed block each in the drawing's group store (PlaceGroups), and
-// are linked into their owner's list through the item embedded in each record. Sub-entities of a POLYLINE or INSERT sit in the
-// header's own list, the SEQEND last. The DXF module's host libraries walk the same lists.
+// they live once, in chunks of the drawing's store (id = position + 1, so lookup by name is
+// O(1)), their groups in one packed block each in the drawing's group store (PlaceGroups), and
+// they are linked into their owner's list through the item embedded in each record.
+// Sub-entities of a POLYLINE or INSERT sit in the header's own list, the SEQEND last. The DXF
+// module's host libraries walk the same lists.
 //
 // Erased entities stay in place with a flag until the drawing is freed, so a second erase
 // restores them and stale names fail cleanly.
