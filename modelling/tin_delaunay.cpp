@@ -104,10 +104,19 @@ public:
     bool Start(uint32_t first[3]);
     void Insert(uint32_t q);
     uint32_t Triangles() const { return finite_; }
+    uint32_t VertexCount() const { return n_; }
     // Gives every exactly cocircular quadrilateral the rectangle rule's diagonal; false when
     // one is not an axis-aligned rectangle with an otherwise empty circle.
     bool ApplyRectangleRule(bool leanLeft);
     bool Pack(uint32_t total, TinArrays& out);
+    // Takes new numbers for the points (vertex v becomes map[v]); the points now lie at
+    // `points` and number n, those not yet inserted included.
+    void Renumber(const double* points, uint32_t n, const uint32_t* map);
+    // Inserts q with the walk starting at a triangle of the inserted vertex `near`.
+    void InsertNear(uint32_t q, uint32_t near);
+    // The rectangle rule on the quadrilaterals of the triangles around the given vertices;
+    // false as ApplyRectangleRule.
+    bool ApplyRectangleRuleAround(const uint32_t* vertices, size_t count, bool leanLeft);
 
 private:
     const double* P(uint32_t v) const { return p_ + 3 * static_cast<size_t>(v); }
@@ -264,6 +273,54 @@ void Delaunay::Insert(uint32_t q) {
     }
 }
 
+void Delaunay::Renumber(const double* points, uint32_t n, const uint32_t* map) {
+    std::vector<uint32_t> vertexTri(n, kNone);
+    for (uint32_t v = 0; v < n_; ++v)
+        if (vertexTri_[v] != kNone) vertexTri[map[v]] = vertexTri_[v];
+    for (Tri& t : tris_) {
+        if (t.v[0] == kNone) continue;
+        for (uint32_t& v : t.v)
+            if (v != kGhost) v = map[v];
+    }
+    vertexTri_.swap(vertexTri);
+    startTri_.assign(static_cast<size_t>(n) + 1, kNone);
+    p_ = points;
+    n_ = n;
+}
+
+void Delaunay::InsertNear(uint32_t q, uint32_t near) {
+    if (near < n_ && vertexTri_[near] != kNone) last_ = vertexTri_[near];
+    Insert(q);
+}
+
+bool Delaunay::ApplyRectangleRuleAround(const uint32_t* vertices, size_t count, bool leanLeft) {
+    std::vector<uint32_t> around;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = vertices[i], first = vertexTri_[v];
+        for (uint32_t t = first; first != kNone;) {
+            around.push_back(t);
+            const Tri& T = tris_[t];
+            t = T.nb[Pos(T, T.v[(Pos(T, v) + 1) % 3])];
+            if (t == first) break;
+        }
+    }
+    for (const uint32_t t : around)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t u = tris_[t].nb[k];
+            if (IsGhost(t) || IsGhost(u)) continue;
+            const Tri& T = tris_[t];
+            const Tri& U = tris_[u];
+            const uint32_t c = T.v[k], a = T.v[(k + 1) % 3], b = T.v[(k + 2) % 3];
+            const uint32_t d = U.v[3 - Pos(U, a) - Pos(U, b)];
+            const int in = ExactInCircle(P(c), P(a), P(b), P(d));
+            if (in < 0) continue;
+            bool flip = false;
+            if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
+            if (flip) Flip(t, k);
+        }
+    return true;
+}
+
 // Flips the side opposite v[k] of t: (c, a, b) and (d, b, a) become (c, a, d) and (d, b, c).
 void Delaunay::Flip(uint32_t t, int k) {
     const uint32_t u = tris_[t].nb[k];
@@ -370,12 +427,10 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
 
 enum class Outcome { Built, Ambiguous, Stopped };
 
-// Triangulates points [0, n) (at least three off one line, in sweep order) into `out`
-// with `total` run ends. Stopped (nothing in `out`) when afterInsert asked to stop; *polls
-// counts its calls.
-Outcome Triangulate(const double* points, uint32_t n, uint32_t total, bool leanLeft, const TinBuildHooks* hooks,
-                    uint32_t* polls, TinArrays& out) {
-    Delaunay d(points, n);
+// Triangulates the points of d (at least three off one line, in sweep order), with the
+// rectangle rule; Stopped when afterInsert asked to stop; *polls counts its calls.
+Outcome Mesh(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks* hooks,
+             uint32_t* polls) {
     uint32_t first[3];
     if (!d.Start(first)) return Outcome::Ambiguous;
     for (const uint32_t q : InsertionOrder(points, n, first)) {
@@ -384,7 +439,16 @@ Outcome Triangulate(const double* points, uint32_t n, uint32_t total, bool leanL
         ++*polls;
         if (hooks->afterInsert(hooks->context, static_cast<long>(d.Triangles()))) return Outcome::Stopped;
     }
-    if (!d.ApplyRectangleRule(leanLeft)) return Outcome::Ambiguous;
+    return d.ApplyRectangleRule(leanLeft) ? Outcome::Built : Outcome::Ambiguous;
+}
+
+// Triangulates points [0, n) (at least three off one line, in sweep order) with d (made
+// for them) into `out` with `total` run ends. Stopped (nothing in `out`) when afterInsert
+// asked to stop; *polls counts its calls.
+Outcome Triangulate(Delaunay& d, const double* points, uint32_t n, uint32_t total, bool leanLeft,
+                    const TinBuildHooks* hooks, uint32_t* polls, TinArrays& out) {
+    const Outcome outcome = Mesh(d, points, n, leanLeft, hooks, polls);
+    if (outcome != Outcome::Built) return outcome;
     if (!d.Pack(total, out)) throw std::bad_alloc();
     return Outcome::Built;
 }
@@ -403,22 +467,25 @@ void Widen(TinArrays& tin, uint32_t inserted, uint32_t total) {
     std::fill(tin.runEnds + inserted, tin.runEnds + total, edges);
 }
 
-}  // namespace
-
-TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
-                                 TinArrays& out) {
+// The result of DelaunayTinArrays, built with d (made for the points); `built` says whether
+// d then holds the triangulation of all of them.
+TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                           TinArrays& out, bool& built) {
+    built = false;
     out = TinArrays{};
     if (n < 3) return TIN_TOO_FEW;
     const uint32_t k = SweepFanPoint(points, n);
     if (k == n) return TIN_COLLINEAR;
     try {
         uint32_t polls = 0;
-        const Outcome full = Triangulate(points, n, n, leanLeft, &hooks, &polls, out);
-        if (full == Outcome::Built) return TIN_COMPLETE;
+        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, out);
+        built = full == Outcome::Built;
+        if (built) return TIN_COMPLETE;
         if (full == Outcome::Ambiguous) return SweepTinArrays(points, n, leanLeft, hooks, out);
         // Stopped: the TIN of the points the sweep would have inserted by the same poll.
         const uint32_t inserted = static_cast<uint32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(k) + polls + 1));
-        if (Triangulate(points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
+        Delaunay part(points, inserted);
+        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
             const TinBuildResult r = SweepTinArrays(points, inserted, leanLeft, TinBuildHooks{}, out);
             if (r != TIN_COMPLETE) return r;
             Widen(out, inserted, n);
@@ -428,6 +495,69 @@ TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft
         std::free(out.runEnds);
         std::free(out.neighbours);
         out = TinArrays{};
+        built = false;
         return TIN_NO_MEMORY;
     }
+}
+
+}  // namespace
+
+TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                                 TinArrays& out) {
+    Delaunay d(points, n);
+    bool built;
+    return BuildArrays(d, points, n, leanLeft, hooks, out, built);
+}
+
+// ---------------------------------------------------------------------------------------
+// The triangulation kept between builds.
+
+struct DelaunayMesh::Impl : Delaunay {
+    using Delaunay::Delaunay;
+};
+
+DelaunayMesh::DelaunayMesh() = default;
+DelaunayMesh::~DelaunayMesh() = default;
+void DelaunayMesh::Reset() { impl_.reset(); }
+
+TinBuildResult DelaunayMesh::Build(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                                   TinArrays& out) {
+    impl_.reset();
+    out = TinArrays{};
+    std::unique_ptr<Impl> mesh;
+    try {
+        mesh = std::make_unique<Impl>(points, n);
+    } catch (const std::bad_alloc&) {
+        return TIN_NO_MEMORY;
+    }
+    bool built;
+    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, out, built);
+    if (built) impl_ = std::move(mesh);
+    return result;
+}
+
+void DelaunayMesh::Renumber(const double* points, uint32_t n, const uint32_t* map) { impl_->Renumber(points, n, map); }
+
+bool DelaunayMesh::Insert(const uint32_t* points, const uint32_t* near, size_t count, bool leanLeft,
+                          const TinBuildHooks& hooks) try {
+    for (size_t i = 0; i < count; ++i) {
+        impl_->InsertNear(points[i], near[i]);
+        if (hooks.afterInsert) hooks.afterInsert(hooks.context, static_cast<long>(impl_->Triangles()));
+    }
+    if (impl_->ApplyRectangleRuleAround(points, count, leanLeft)) return true;
+    impl_.reset();
+    return false;
+} catch (const std::bad_alloc&) {
+    impl_.reset();
+    return false;
+}
+
+bool DelaunayMesh::Write(TinArrays& out) try {
+    out = TinArrays{};
+    return impl_->Pack(impl_->VertexCount(), out);
+} catch (const std::bad_alloc&) {
+    std::free(out.runEnds);
+    std::free(out.neighbours);
+    out = TinArrays{};
+    return false;
 }
