@@ -110,7 +110,9 @@ public:
     GroupList(GroupList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     GroupList& operator=(const GroupList& other);
     GroupList& operator=(GroupList&& other) noexcept;
-    ~GroupList() { Clear(); }
+    ~GroupList() {
+        if (block_) Clear();
+    }
 
     void Clear();
     size_t Size() const;
