@@ -1,9 +1,9 @@
-// Exact orientation and in-circle signs. The filter bounds the rounding error of the plain
-// evaluation by a multiple of its permanent (the same expression with every term taken
-// positive); a result beyond the bound has the right sign. Otherwise the determinant is
-// evaluated exactly as a sum of non-overlapping doubles (an expansion, least significant
-// term first), built with error-free sums and products; its sign is that of its largest
-// term.
+// Exact orientation and in-circle signs where the filters of the header (the rounding error
+// of the plain evaluation bounded by a multiple of its permanent, the same expression with
+// every term taken positive) leave the sign open: lattice-like coordinates in 128-bit
+// integers, the others as a sum of non-overlapping doubles (an expansion, least
+// significant term first), built with error-free sums and products, whose sign is that of
+// its largest term.
 #include "ormesa/tin_predicates.h"
 
 #include <algorithm>
@@ -11,10 +11,6 @@
 #include <cstddef>
 
 namespace {
-
-constexpr double kEps = 1.1102230246251565e-16;  // 2^-53
-constexpr double kOrientBound = (3 + 16 * kEps) * kEps;
-constexpr double kInCircleBound = (10 + 96 * kEps) * kEps;
 
 // An expansion of at most N terms, kept on the stack (the largest, the in-circle
 // determinant of exact differences, has at most 1536 terms).
@@ -162,11 +158,7 @@ int SignOf(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 }  // namespace
 
-int ExactOrient(const double* a, const double* b, const double* c) {
-    const double l = (a[0] - c[0]) * (b[1] - c[1]), r = (a[1] - c[1]) * (b[0] - c[0]);
-    const double det = l - r, bound = kOrientBound * (std::fabs(l) + std::fabs(r));
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
+int tinpred::OrientExact(const double* a, const double* b, const double* c) {
     const double* p[4] = {a, b, nullptr, nullptr};
     Scaled s;
     if (ScaleExactly(p, c, 4, s))
@@ -174,19 +166,7 @@ int ExactOrient(const double* a, const double* b, const double* c) {
     return ExactOrientSlow(a, b, c);
 }
 
-int ExactInCircle(const double* a, const double* b, const double* c, const double* d) {
-    const double adx = a[0] - d[0], ady = a[1] - d[1];
-    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
-    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
-    const double bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy, ab = adx * bdy - bdx * ady;
-    const double la = adx * adx + ady * ady, lb = bdx * bdx + bdy * bdy, lc = cdx * cdx + cdy * cdy;
-    const double det = la * bc + lb * ca + lc * ab;
-    const double permanent = la * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
-                             lb * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
-                             lc * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
-    const double bound = kInCircleBound * permanent;
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
+int tinpred::InCircleExact(const double* a, const double* b, const double* c, const double* d) {
     const double* p[4] = {a, b, c, nullptr};
     Scaled s;
     if (ScaleExactly(p, d, 6, s)) {
