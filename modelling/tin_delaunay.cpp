@@ -49,8 +49,8 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
 
 // The insertion order of points [0, n): rounds of doubling size (a point's round is drawn
 // from a hash of its number, so the order is the same on every run), each round along the
-// Hilbert curve over the points' box. Sorted by two stable 16-bit radix passes over the
-// round and curve index.
+// Hilbert curve over the points' box. Sorted by a stable radix sort of (key, number) pairs
+// over the round and curve index, 11 bits a pass.
 std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     double x0 = p[0], y0 = p[1], x1 = p[0], y1 = p[1];
     for (uint32_t i = 1; i < n; ++i) {
@@ -60,24 +60,35 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     }
     const uint32_t last = (1u << kCurveBits) - 1;
     const double sx = x1 > x0 ? last / (x1 - x0) : 0, sy = y1 > y0 ? last / (y1 - y0) : 0;
-    std::vector<uint32_t> keys(n), order(n), sorted(n);
+    constexpr uint32_t kBits = 11, kBuckets = 1u << kBits;
+    constexpr int kPasses = 3;  // the keys have 2 * kCurveBits + 5 bits
+    struct Item {
+        uint32_t key, point;
+    };
+    std::vector<Item> items(n), other(n);
+    std::vector<uint32_t> count(kPasses * kBuckets);
     for (uint32_t i = 0; i < n; ++i) {
         const double* q = p + 3 * static_cast<size_t>(i);
         const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
         const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
         const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
         const uint32_t round = hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
-        keys[i] = ((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy);
-        order[i] = i;
+        items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), i};
+        for (int d = 0; d < kPasses; ++d) ++count[d * kBuckets + ((items[i].key >> (kBits * d)) & (kBuckets - 1))];
     }
-    std::vector<uint32_t> count(65537);
-    for (int shift = 0; shift < 32; shift += 16) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const uint32_t i : order) ++count[((keys[i] >> shift) & 0xFFFFu) + 1];
-        for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-        for (const uint32_t i : order) sorted[count[(keys[i] >> shift) & 0xFFFFu]++] = i;
-        order.swap(sorted);
+    for (int d = 0; d < kPasses; ++d) {
+        uint32_t* bucket = count.data() + d * kBuckets;
+        uint32_t at = 0;
+        for (uint32_t b = 0; b < kBuckets; ++b) {
+            const uint32_t c = bucket[b];
+            bucket[b] = at;
+            at += c;
+        }
+        for (const Item& item : items) other[bucket[(item.key >> (kBits * d)) & (kBuckets - 1)]++] = item;
+        items.swap(other);
     }
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = items[i].point;
     return order;
 }
 
@@ -129,9 +140,9 @@ private:
     }
     uint32_t NewTri();
     uint32_t Locate(uint32_t q);
-    // Whether q lies strictly inside the circumcircle of t (for a ghost: beyond its hull
-    // edge, or on that edge). Notes a circle that q lies exactly on.
-    bool Conflicts(uint32_t t, uint32_t q);
+    // > 0 when q lies strictly inside the circumcircle of t (for a ghost: beyond its hull
+    // edge, or on that edge), 0 when it lies on the circle, < 0 outside.
+    int Conflicts(uint32_t t, uint32_t q) const;
     bool Between(uint32_t a, uint32_t b, uint32_t q) const;
     void Insert(uint32_t q);
     void Flip(uint32_t t, uint32_t k);
@@ -149,10 +160,10 @@ private:
     };
     std::vector<Side> sides_;
     uint32_t epoch_ = 0, last_ = 0, finite_ = 0, rng_ = 0x9E3779B9u;
-    // Whether a point was inserted on the circle of a triangle that stayed: only then can
-    // two triangles of the result share a circle (each such pair was tested so when the
-    // later of the two was made).
-    bool cocircular_ = false;
+    // The corners, opposite the shared side, of the triangles made across from a triangle
+    // whose circle their new point lay on. Two triangles of the result share a circle only
+    // if the later of them is among these: it was made by a point on the other one's circle.
+    std::vector<uint32_t> cocircular_;
 };
 
 uint32_t Delaunay::NewTri() {
@@ -176,7 +187,9 @@ bool Delaunay::Start() {
     std::swap(global_[2], global_[third]);
     if (ExactOrient(at(0), at(1), at(2)) < 0) std::swap(global_[1], global_[2]);
     xy_.resize(2 * (static_cast<size_t>(n_) + 1));
+    constexpr uint32_t kAhead = 16;  // points fetched ahead of the copy
     for (uint32_t k = 0; k < n_; ++k) {
+        if (k + kAhead < n_) __builtin_prefetch(at(k + kAhead));
         xy_[2 * static_cast<size_t>(k)] = at(k)[0];
         xy_[2 * static_cast<size_t>(k) + 1] = at(k)[1];
     }
@@ -207,15 +220,13 @@ bool Delaunay::Between(uint32_t a, uint32_t b, uint32_t q) const {
     return P(q)[axis] > lo && P(q)[axis] < hi;
 }
 
-bool Delaunay::Conflicts(uint32_t t, uint32_t q) {
+int Delaunay::Conflicts(uint32_t t, uint32_t q) const {
     const Tri& r = tris_[t];
     if (r.v[2] == ghost_) {
         const int o = ExactOrient(P(r.v[0]), P(r.v[1]), P(q));
-        return o > 0 || (o == 0 && Between(r.v[0], r.v[1], q));
+        return o > 0 || (o == 0 && Between(r.v[0], r.v[1], q)) ? 1 : -1;
     }
-    const int in = ExactInCircle(P(r.v[0]), P(r.v[1]), P(r.v[2]), P(q));
-    cocircular_ |= in == 0;
-    return in > 0;
+    return ExactInCircle(P(r.v[0]), P(r.v[1]), P(r.v[2]), P(q));
 }
 
 // Walks from the last triangle made towards q: the finite triangle that holds q (inside or
@@ -239,8 +250,8 @@ uint32_t Delaunay::Locate(uint32_t q) {
 }
 
 void Delaunay::Insert(uint32_t q) {
-    epoch_ += 2;
-    const uint32_t in = epoch_, out = epoch_ + 1;
+    epoch_ += 3;
+    const uint32_t in = epoch_, out = epoch_ + 1, onCircle = epoch_ + 2;
     const uint32_t start = Locate(q);
     stack_.assign(1, start);
     cavity_.clear();
@@ -253,13 +264,14 @@ void Delaunay::Insert(uint32_t q) {
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t c = tris_[t].nb[k], u = c / 3;
             if (stamp_[u] == in) continue;
-            if (stamp_[u] != out) {
-                if (Conflicts(u, q)) {
+            if (stamp_[u] != out && stamp_[u] != onCircle) {
+                const int conflict = Conflicts(u, q);
+                if (conflict > 0) {
                     stamp_[u] = in;
                     stack_.push_back(u);
                     continue;
                 }
-                stamp_[u] = out;
+                stamp_[u] = conflict == 0 ? onCircle : out;
             }
             sides_.push_back(Side{tris_[t].v[Next(k)], tris_[t].v[Prev(k)], c});
         }
@@ -280,6 +292,7 @@ void Delaunay::Insert(uint32_t q) {
         const uint32_t qAt = (5 - rot) % 3;
         Link(3 * t + qAt, s.outside);
         startCorner_[s.e0] = 3 * t + qAt;
+        if (stamp_[s.outside / 3] == onCircle) cocircular_.push_back(3 * t + qAt);
         stamp_[t] = 0;
         if (rot == 0) {
             ++finite_;
@@ -345,19 +358,16 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
 }
 
 bool Delaunay::ApplyRectangleRule(bool leanLeft) {
-    if (!cocircular_) return true;
-    for (uint32_t t = 0; t < tris_.size(); ++t) {
-        if (tris_[t].v[0] == kNone || IsGhost(t)) continue;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t u = tris_[t].nb[k] / 3;
-            if (u < t || IsGhost(u)) continue;
-            const Tri& T = tris_[t];
-            const int in = ExactInCircle(P(T.v[k]), P(T.v[Next(k)]), P(T.v[Prev(k)]), P(CornerVertex(T.nb[k])));
-            if (in < 0) continue;
-            bool flip = false;
-            if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
-            if (flip) Flip(t, k);
-        }
+    for (const uint32_t corner : cocircular_) {
+        const uint32_t t = corner / 3, k = corner % 3;
+        if (tris_[t].v[0] == kNone || IsGhost(t)) continue;  // gone since
+        const Tri& T = tris_[t];
+        if (IsGhost(T.nb[k] / 3)) continue;
+        const int in = ExactInCircle(P(T.v[k]), P(T.v[Next(k)]), P(T.v[Prev(k)]), P(CornerVertex(T.nb[k])));
+        if (in < 0) continue;
+        bool flip = false;
+        if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
+        if (flip) Flip(t, k);
     }
     return true;
 }

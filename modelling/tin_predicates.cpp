@@ -130,8 +130,12 @@ int ExactInCircleSlow(const double* a, const double* b, const double* c, const d
 struct Scaled {
     long long v[6];
 };
+// Whether v is an integer of magnitude below 2^26 (a conversion, no library call).
+bool SmallInteger(double v) { return std::fabs(v) < 0x1p26 && v == static_cast<double>(static_cast<long long>(v)); }
+
 bool ScaleExactly(const double* p[4], const double* origin, int count, Scaled& out) {
     double d[6], m = 0;
+    bool integers = true;
     for (int k = 0; k < count; ++k) {
         const double x = p[k / 2][k % 2], o = origin[k % 2];
         double s, e;
@@ -139,18 +143,18 @@ bool ScaleExactly(const double* p[4], const double* origin, int count, Scaled& o
         if (e != 0 || !std::isfinite(s)) return false;
         d[k] = s;
         m = std::max(m, std::fabs(s));
+        integers = integers && SmallInteger(s);
     }
-    if (m == 0) {
-        for (int k = 0; k < count; ++k) out.v[k] = 0;
-        return true;
+    if (!integers) {  // scaled by the power of two that takes the largest to [2^25, 2^26)
+        if (m == 0) return false;
+        int exponent = 0;
+        std::frexp(m, &exponent);  // m < 2^exponent
+        for (int k = 0; k < count; ++k) {
+            d[k] = std::ldexp(d[k], 26 - exponent);
+            if (!SmallInteger(d[k])) return false;
+        }
     }
-    int exponent = 0;
-    std::frexp(m, &exponent);  // m < 2^exponent
-    for (int k = 0; k < count; ++k) {
-        const double s = std::ldexp(d[k], 26 - exponent);
-        if (s != std::trunc(s)) return false;
-        out.v[k] = static_cast<long long>(s);
-    }
+    for (int k = 0; k < count; ++k) out.v[k] = static_cast<long long>(d[k]);
     return true;
 }
 
