@@ -66,12 +66,10 @@ bool FlatRange(double zmin, double zmax) {
 // The levels of a run, by file or by interval; the interval message at the end.
 void RunLevels(ContourLevelRun& run, const char* layer) {
     DrawingScope drawing(layer);
-    if (elevfile[0]) {
-        LevelsFromFile(run);
-        return;
-    }
-    LevelsByInterval(run);
-    hst_grtext(FormatMsg(MsgIntervalUsed, RealToTextFixed(run.interval)).c_str());
+    if (elevfile[0]) LevelsFromFile(run);
+    else LevelsByInterval(run);
+    if (run.outOfMemory) ReportNoMemory();
+    else if (!elevfile[0]) hst_grtext(FormatMsg(MsgIntervalUsed, RealToTextFixed(run.interval)).c_str());
 }
 
 // Marks the valid cells (no null corner); false when there is none.
@@ -118,7 +116,7 @@ void ContourGrid() {
             PrintMsg(MsgNoValidCell);
         } else if (BeginGridContours()) {
             const double saved = interval;
-            ContourLevelRun run{ContourGridLevel, nullptr, s->Gextents[2], s->Gextents[5]};
+            ContourLevelRun run{ContourGridLevel, PlanGridLevels, s->Gextents[2], s->Gextents[5]};
             if (ContourInterval(run.zmin, run.zmax, &run.interval)) {
                 interval = run.interval;
                 run.indexInterval = IndexInterval(run.interval);
@@ -158,9 +156,8 @@ void ContourTin() {
         return;
     }
     hst_grtext(GetMsg(MsgTinRunning));
-    ContourLevelRun run{ContourTinLevel, ClearTinCodes, s->Pextents[2], s->Pextents[5]};
+    ContourLevelRun run{ContourTinLevel, PlanTinLevels, s->Pextents[2], s->Pextents[5]};
     run.gridRun = false;
-    run.lastAccepted = run.zmin;
     if (!BeginTinContours()) {
         ReportNoMemory();
     } else if (ContourInterval(run.zmin, run.zmax, &run.interval)) {

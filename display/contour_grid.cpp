@@ -7,8 +7,9 @@
 //    |              |      code has an entry and an exit edge (tables below), saddles 6 and 9
 //   SW ---- S ---- SE      hold two pieces chosen by bit 32.
 //
-// A level classifies the valid cells, then traces every cell that still holds a piece from
-// where its contour begins (walking back against the direction of tracing). With
+// The cells that a run's levels cross are listed once per run under every level they cross
+// (ContourCrossings). A level classifies the cells of its list, then traces, in row order,
+// every cell of the list that still holds a piece, from where its contour begins (walking back against the direction of tracing). With
 // CloseContours on, a contour that runs into the edge of the data (grid border or null
 // nodes) is continued along that edge, data on the right, taking in every other contour of
 // the level that enters on the way, until the walk is back at its start: each region above
@@ -17,9 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/hst.h"
+#include "ormesa/contour_crossings.h"
 #include "ormesa/contours.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/grid.h"
@@ -61,13 +64,11 @@ struct GridTraceState {
     int32_t backCell[2] = {0, 0};  // hand-back of a continued contour: its last cell and code
     int backCode = 0;
     long walkBudget = 0;
-    // z range of the valid cells' corners per block of BlockCells cells of a cell row: a level
-    // outside a block's range has no crossing there, so the block is neither classified nor
-    // scanned (its codes stay 0 from the previous level).
-    int32_t blocks = 0;  // blocks per row
-    std::vector<float> blockMin, blockMax;
+    // The valid cells (number j * nx + i) listed under the levels of the run that they cross,
+    // and the two rows of node ranks that list them.
+    ContourCrossings crossings;
+    std::vector<uint32_t> rankLow, rankHigh;
 };
-constexpr int32_t BlockCells = 64;
 GridTraceState G;
 
 float Z(int32_t i, int32_t j) { return G.z[static_cast<size_t>(j) * G.cols + static_cast<size_t>(i)]; }
@@ -307,32 +308,53 @@ bool SaddleBit(int32_t i, int32_t j, int code) {
     return sum > 0;
 }
 
-bool BlockActive(int32_t j, int32_t b) {
-    const size_t k = static_cast<size_t>(j) * G.blocks + b;
-    return G.blockMin[k] < G.L && G.L <= G.blockMax[k];
+// The ranks of the nodes of row j among the run's levels; null nodes get 0 (no valid cell
+// reads them).
+void RankRow(int32_t j, std::vector<uint32_t>& ranks) {
+    const float* z = G.z + static_cast<size_t>(j) * G.cols;
+    uint32_t hint = 0;
+    for (size_t i = 0; i < G.cols; ++i) ranks[i] = IsGridNull(z[i]) ? 0 : (hint = G.crossings.Rank(z[i], hint));
 }
 
-// Classifies the cells of block b of cell row j.
-void ClassifyBlock(int32_t j, int32_t b) {
-    const float L = G.L;
-    const float* low = G.z + static_cast<size_t>(j) * G.cols;
-    const float* high = low + G.cols;
-    uint8_t* row = G.flags + static_cast<size_t>(j) * G.nx;
-    const int32_t first = b * BlockCells, last = std::min(G.nx, first + BlockCells);
-    int left = (low[first] < L ? 1 : 0) | (high[first] < L ? 4 : 0);
-    for (int32_t i = first; i < last; ++i) {
-        const int right = (low[i + 1] < L ? 2 : 0) | (high[i + 1] < L ? 8 : 0);
-        if (row[i]) {
-            int code = left | right;
-            if (code == 15) code = 0;
-            uint8_t f = static_cast<uint8_t>(16 | code);
-            if (IsSaddle(code) && SaddleBit(i, j, code)) f |= 32;
-            row[i] = f;
+// Every valid cell in row order with the ranks of its lowest and highest corner.
+template <class Emit>
+void CellSpans(Emit emit) {
+    RankRow(0, G.rankLow);
+    for (int32_t j = 0; j < G.ny; ++j) {
+        RankRow(j + 1, G.rankHigh);
+        const uint8_t* row = G.flags + static_cast<size_t>(j) * G.nx;
+        const uint32_t* low = G.rankLow.data();
+        const uint32_t* high = G.rankHigh.data();
+        for (int32_t i = 0; i < G.nx; ++i) {
+            if (!(row[i] & 16)) continue;
+            const uint32_t lo = std::min(std::min(low[i], low[i + 1]), std::min(high[i], high[i + 1]));
+            const uint32_t hi = std::max(std::max(low[i], low[i + 1]), std::max(high[i], high[i + 1]));
+            if (hi > lo) emit(static_cast<uint32_t>(static_cast<size_t>(j) * G.nx + i), lo, hi);
         }
-        left = right >> 1;
+        std::swap(G.rankLow, G.rankHigh);
     }
 }
 
+// Classifies a cell that the level crosses: 16 plus its below bits and the saddle choice.
+void ClassifyCell(uint32_t cell) {
+    const int32_t i = static_cast<int32_t>(cell % G.nx), j = static_cast<int32_t>(cell / G.nx);
+    const float L = G.L;
+    const int code = (Z(i, j) < L ? 1 : 0) | (Z(i + 1, j) < L ? 2 : 0) | (Z(i, j + 1) < L ? 4 : 0) |
+                     (Z(i + 1, j + 1) < L ? 8 : 0);
+    uint8_t f = static_cast<uint8_t>(16 | code);
+    if (IsSaddle(code) && SaddleBit(i, j, code)) f |= 32;
+    G.flags[cell] = f;
+}
+
+// The cells that the level L crosses; a level the run did not announce is listed alone.
+std::span<const uint32_t> LevelCells() {
+    uint32_t t = G.crossings.Find(G.L);
+    if (t == ContourCrossings::NoLevel) {
+        if (!PlanGridLevels({G.L})) return {};
+        t = 0;
+    }
+    return G.crossings.Elements(t, [](auto emit) { CellSpans(emit); });
+}
 
 }  // namespace
 
@@ -349,25 +371,27 @@ bool BeginGridContours() {
     G.csy = s->CSize[1];
     G.flags = Contours.ContourCellFlags;
     if (!G.X || !G.flags) return false;
-    G.blocks = (G.nx + BlockCells - 1) / BlockCells;
-    const size_t count = static_cast<size_t>(G.blocks) * static_cast<size_t>(G.ny);
+    // Cells are numbered in 32 bits.
+    if (static_cast<uint64_t>(G.nx) * static_cast<uint64_t>(G.ny) >= ContourCrossings::NoLevel) return false;
     try {
-        G.blockMin.assign(count, INFINITY);
-        G.blockMax.assign(count, -INFINITY);
+        G.rankLow.resize(G.cols);
+        G.rankHigh.resize(G.cols);
     } catch (...) {
         return false;
     }
-    for (int32_t j = 0; j < G.ny; ++j) {
-        for (int32_t i = 0; i < G.nx; ++i) {
-            if (!(Flag(i, j) & 16)) continue;
-            const size_t k = static_cast<size_t>(j) * G.blocks + i / BlockCells;
-            for (const float v : {Z(i, j), Z(i + 1, j), Z(i, j + 1), Z(i + 1, j + 1)}) {
-                G.blockMin[k] = std::fmin(G.blockMin[k], v);
-                G.blockMax[k] = std::fmax(G.blockMax[k], v);
-            }
-        }
-    }
     return true;
+}
+
+bool PlanGridLevels(const std::vector<double>& planned) {
+    // Cells are classified against the levels in single precision.
+    std::vector<double> single;
+    try {
+        for (const double level : planned) single.push_back(static_cast<float>(level));
+    } catch (...) {
+        return false;
+    }
+    const size_t cells = static_cast<size_t>(G.nx) * static_cast<size_t>(G.ny);
+    return G.crossings.Plan(std::move(single), cells / 2 + 65536, [](auto emit) { CellSpans(emit); });
 }
 
 void EndGridContours() { G = GridTraceState{}; }
@@ -375,23 +399,15 @@ void EndGridContours() { G = GridTraceState{}; }
 void ContourGridLevel() {
     G.L = static_cast<float>(Contours.ContourLevel);
     SetSplitColor(G.L);
-    for (int32_t j = 0; j < G.ny; ++j)
-        for (int32_t b = 0; b < G.blocks; ++b)
-            if (BlockActive(j, b)) ClassifyBlock(j, b);
+    const std::span<const uint32_t> cells = LevelCells();
+    for (const uint32_t cell : cells) ClassifyCell(cell);
     if (DrawMode == DRAW_ENTITIES && color) SetCeColor(HostColor(Contours.ContourColorIndex));
     hst_grtext(RealToText(Contours.ContourLevel));
     G.walkBudget = 4 * (static_cast<long>(G.nx) + 1) * (static_cast<long>(G.ny) + 1) + 16;
     do {
         G.repeat = false;
-        for (int32_t j = 0; j < G.ny; ++j) {
-            uint8_t* row = G.flags + static_cast<size_t>(j) * G.nx;
-            for (int32_t b = 0; b < G.blocks; ++b) {
-                if (!BlockActive(j, b)) continue;
-                const int32_t last = std::min(G.nx, (b + 1) * BlockCells);
-                for (int32_t i = b * BlockCells; i < last; ++i)
-                    if (row[i] & 15) StartGridTrace(i, j);
-            }
-        }
+        for (const uint32_t cell : cells)
+            if (G.flags[cell] & 15) StartGridTrace(static_cast<int32_t>(cell % G.nx), static_cast<int32_t>(cell / G.nx));
     } while (G.repeat);
     AdvanceCycleColor();
 }

@@ -68,6 +68,19 @@ bool IsIndexLevel(double level, double indexInterval) {
     return indexInterval != 0 && std::fmod(std::fabs(level), indexInterval) == 0;
 }
 
+// Announces to the tracer (when it takes a plan) the levels of `all` that will be traced;
+// false (and the run marked out of memory) when the tracer cannot take them.
+template <class Traced>
+bool PlanLevels(ContourLevelRun& run, const std::vector<double>& all, Traced traced) {
+    if (!run.plan) return true;
+    std::vector<double> planned;
+    for (const double level : all)
+        if (traced(level)) planned.push_back(level);
+    if (run.plan(planned)) return true;
+    run.outOfMemory = true;
+    return false;
+}
+
 }  // namespace
 
 ContourColoring CurrentColoring() {
@@ -136,11 +149,13 @@ bool ContourInterval(double zmin, double zmax, double* used) {
     return true;
 }
 
+bool LevelDrawn(double level) { return !usecntrg || (level >= mincont && level <= maxcont); }
+
 void TraceLevel(ContourLevelRun& run, double level, bool indexColors) {
     Contours.ContourLevel = level;
     if (indexColors && CurrentColoring() == ContourColoring::Index)
         SetContourColor(IsIndexLevel(level, run.indexInterval) ? c2intvl : c1intvl);
-    if (usecntrg && (level < mincont || level > maxcont)) return;
+    if (!LevelDrawn(level)) return;
     PolylineOutput.ClosedAsPlain = true;
     run.trace();
     PolylineOutput.ClosedAsPlain = false;
@@ -150,7 +165,10 @@ bool LevelsByInterval(ContourLevelRun& run) {
     const double step = run.interval;
     double k = std::trunc(run.zmin / step) - 1;
     while (k * step < run.zmin) k += 1;
-    for (double level = k * step; level <= run.zmax; k += 1, level = k * step) {
+    std::vector<double> all;
+    for (double level = k * step; level <= run.zmax; k += 1, level = k * step) all.push_back(level);
+    if (!PlanLevels(run, all, LevelDrawn)) return false;
+    for (const double level : all) {
         TraceLevel(run, level, true);
         if (hst_usrbrk()) return false;
     }
@@ -174,17 +192,18 @@ bool LevelsFromFile(ContourLevelRun& run) {
     }
     if (run.gridRun) run.indexInterval = IndexInterval(interval);
     const bool colors = color != 0;
+    auto accepted = [&run](double level) { return level >= run.zmin && level <= run.zmax; };
+    std::vector<double> fileLevels;
+    for (size_t k = 0; k < numbers.size(); k += pairs ? 2 : 1) fileLevels.push_back(numbers[k]);
+    if (!PlanLevels(run, fileLevels, [&](double level) { return accepted(level) && LevelDrawn(level); }))
+        return true;
     for (size_t k = 0; k < numbers.size(); ++k) {
         const double level = numbers[k];
         if (pairs && ++k < numbers.size() && colors) {
             const double c = std::trunc(numbers[k]);
             if (c >= 1 && c <= 255) SetContourColor(static_cast<int>(c));  // others are no colours
         }
-        if (level >= run.zmin && level <= run.zmax) {
-            if (run.resetCodes && level < run.lastAccepted) run.resetCodes();
-            run.lastAccepted = level;
-            TraceLevel(run, level, !pairs);
-        }
+        if (accepted(level)) TraceLevel(run, level, !pairs);
         if (hst_usrbrk()) break;
     }
     return true;

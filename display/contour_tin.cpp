@@ -3,17 +3,22 @@
 //
 // Triangle T(p, k) is slot k of the run of point p (RunBegin(p) < k < RunEnd(p)) with the
 // corners P0 = p, P1 = nb[k-1], P2 = nb[k], counter-clockwise. The work codes hold, in two
-// bytes per point, bit 7 of byte p (point p lies below the level) and a 3-bit code per slot
-// (byte k >> 1, low nibble for even k, high nibble for odd k): 1 P0, 2 P1, 4 P2 below. A
-// crossed triangle is entered through one edge and left through another, keeping the ground
-// below on the left; a trace walks back to where its contour begins (the hull, or anywhere
-// on a closed loop) and writes it forward, clearing each triangle's code.
+// bytes per point, a 3-bit code per slot (byte k >> 1, low nibble for even k, high nibble for
+// odd k): 1 P0, 2 P1, 4 P2 below the level. A crossed triangle is entered through one edge
+// and left through another, keeping the ground below on the left; a trace walks back to where
+// its contour begins (the hull, or anywhere on a closed loop) and writes it forward, clearing
+// each triangle's code. The triangles that a run's levels cross are listed once per run under
+// every level they cross (ContourCrossings): a level codes and scans only its own triangles,
+// and all codes are 0 again when it ends.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "host/hst.h"
+#include "ormesa/contour_crossings.h"
 #include "ormesa/contours.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/numbers.h"
@@ -41,6 +46,10 @@ struct TinTraceState {
     // triangle listed above both ends that holds the edge as the pair (lower, higher) in
     // [0] or (higher, lower) in [1]; NoSlot when none. Replaces a scan of the higher points.
     uint32_t* pairSlot[2] = {nullptr, nullptr};
+    // The triangle slots listed under the levels of the run that they cross, and the ranks of
+    // the points among those levels.
+    ContourCrossings crossings;
+    std::vector<uint32_t> rank;
 };
 TinTraceState T;
 
@@ -51,7 +60,6 @@ const double* Pt(uint32_t p) { return T.points + 3 * static_cast<size_t>(p); }
 int Code(uint32_t k) { return (T.codes[k >> 1] >> ((k & 1) * 4)) & 7; }
 void ClearCode(uint32_t k) { T.codes[k >> 1] &= static_cast<uint8_t>(~(7u << ((k & 1) * 4))); }
 void OrCode(uint32_t k, int code) { T.codes[k >> 1] |= static_cast<uint8_t>(code << ((k & 1) * 4)); }
-bool Below(uint32_t p) { return T.codes[p] & 0x80; }
 
 uint32_t ApexOfSlot(uint32_t s) {
     const uint32_t* end = T.tin.runEnds + T.tin.pointCount;
@@ -149,20 +157,48 @@ void TraceFrom(uint32_t p, uint32_t k) {
     EndPolyline();
 }
 
-// Level set-up: point flags (bit 7 only; flags of lower levels stay) and triangle codes.
-void ClassifyTriangles() {
+// Every triangle slot in ascending order with the ranks of its lowest and highest corner.
+template <class Emit>
+void TriangleSpans(Emit emit) {
     const uint32_t n = T.tin.pointCount;
-    const double L = Contours.ContourLevel;
-    for (uint32_t p = 0; p < n; ++p) T.codes[p] &= 0x80;
-    for (uint32_t p = n; p < 2 * n; ++p) T.codes[p] = 0;
-    for (uint32_t p = 0; p < n; ++p)
-        if (!(T.codes[p] & 0x80) && Pt(p)[2] < L) T.codes[p] |= 0x80;
+    uint32_t hint = 0;
+    for (uint32_t p = 0; p < n; ++p) T.rank[p] = hint = T.crossings.Rank(Pt(p)[2], hint);
     for (uint32_t p = 1; p < n; ++p) {
-        const int b0 = Below(p) ? 1 : 0;
+        const uint32_t r0 = T.rank[p];
         for (uint32_t k = T.tin.RunBegin(p) + 1; k < T.tin.RunEnd(p); ++k) {
-            const int code = b0 | (Below(P1(k)) ? 2 : 0) | (Below(P2(k)) ? 4 : 0);
-            if (code != 7 && code != 0) OrCode(k, code);
+            const uint32_t r1 = T.rank[P1(k)], r2 = T.rank[P2(k)];
+            const uint32_t lo = std::min(r0, std::min(r1, r2)), hi = std::max(r0, std::max(r1, r2));
+            if (hi > lo) emit(k, lo, hi);
         }
+    }
+}
+
+// The apex of slot k, searched upward from `p` (slots come in ascending order).
+uint32_t ApexFrom(uint32_t p, uint32_t k) {
+    if (k < T.tin.RunEnd(p)) return p;
+    uint32_t step = 1;
+    while (p + step < T.tin.pointCount && T.tin.RunEnd(p + step) <= k) p += step, step *= 2;
+    const uint32_t* end = T.tin.runEnds + std::min(T.tin.pointCount, p + step + 1);
+    return static_cast<uint32_t>(std::upper_bound(T.tin.runEnds + p, end, k) - T.tin.runEnds);
+}
+
+// The triangle slots that the level crosses; a level the run did not announce is listed alone.
+std::span<const uint32_t> LevelTriangles() {
+    uint32_t t = T.crossings.Find(Contours.ContourLevel);
+    if (t == ContourCrossings::NoLevel) {
+        if (!PlanTinLevels({Contours.ContourLevel})) return {};
+        t = 0;
+    }
+    return T.crossings.Elements(t, [](auto emit) { TriangleSpans(emit); });
+}
+
+// Codes the triangles the level crosses.
+void ClassifyTriangles(std::span<const uint32_t> slots) {
+    const double L = Contours.ContourLevel;
+    uint32_t p = 1;
+    for (const uint32_t k : slots) {
+        p = ApexFrom(p, k);
+        OrCode(k, (Pt(p)[2] < L ? 1 : 0) | (Pt(P1(k))[2] < L ? 2 : 0) | (Pt(P2(k))[2] < L ? 4 : 0));
     }
 }
 
@@ -175,6 +211,11 @@ bool BeginTinContours() {
     T.points = s->Points;
     T.codes = Contours.ContourTinCodes;
     const size_t edges = T.tin.EdgeCount();
+    try {
+        T.rank.resize(T.tin.pointCount);
+    } catch (...) {
+        return false;
+    }
     for (uint32_t*& table : T.pairSlot) {
         table = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (edges ? edges : 1)));
         if (!table) {
@@ -193,6 +234,10 @@ bool BeginTinContours() {
     return true;
 }
 
+bool PlanTinLevels(const std::vector<double>& planned) {
+    return T.crossings.Plan(planned, T.tin.EdgeCount() + 65536, [](auto emit) { TriangleSpans(emit); });
+}
+
 void EndTinContours() {
     std::free(T.pairSlot[0]);
     std::free(T.pairSlot[1]);
@@ -201,18 +246,19 @@ void EndTinContours() {
 
 void ContourTinLevel() {
     if (CurrentColoring() == ContourColoring::Split) SetSplitColor(Contours.ContourLevel);
-    ClassifyTriangles();
+    const std::span<const uint32_t> slots = LevelTriangles();
+    ClassifyTriangles(slots);
     if (DrawMode == DRAW_ENTITIES && color) SetCeColor(HostColor(Contours.ContourColorIndex));
     hst_grtext(RealToText(Contours.ContourLevel));
     bool traced = true;
     while (traced) {
         traced = false;
-        for (uint32_t p = 1; p < T.tin.pointCount; ++p) {
-            for (uint32_t k = T.tin.RunBegin(p) + 1; k < T.tin.RunEnd(p); ++k) {
-                if (Code(k) == 0) continue;
-                traced = true;
-                TraceFrom(p, k);
-            }
+        uint32_t p = 1;
+        for (const uint32_t k : slots) {
+            p = ApexFrom(p, k);
+            if (Code(k) == 0) continue;
+            traced = true;
+            TraceFrom(p, k);
         }
     }
     AdvanceCycleColor();

@@ -521,13 +521,8 @@ char AskGridLineOption(int kind) {
 void DrawGrid(const char* lineOption, const char* style, int16_t meshFlag) {
     const SurfaceRecord* s = CurrentSurface;
     if (!s->Grid) return;
-    GridCols = s->CCount[0] + 1;
-    GridRows = s->CCount[1] + 1;
-    const double* x = GridNodeCoords();
-    if (!x) {
-        ReportNoMemory();
-        return;
-    }
+    const double* x = WalkGridNodeCoords();
+    if (!x) return;
     const GridView g{s->CCount[0], s->CCount[1], s->Grid, x, GridNodeY()};
     PaintOtherSurface = nullptr;
     ProgressCountdown = 1;

@@ -5,7 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/hst.h"
@@ -34,11 +35,11 @@ struct Chain {
 };
 
 // Appends the vertices of one polyline to the chain, closing it; a bridge back to the chain's
-// start comes first, walked twice and so without effect on the even-odd count.
-void AddPolyline(const hst_name polyline, const hst_resbuf* header, Chain& chain) {
+// start comes first, walked twice and so without effect on the even-odd count. Every entity
+// list is released before the chain grows, so a failed growth leaks none.
+void AddPolyline(const hst_name polyline, const double* header, Chain& chain) {
     if (!chain.zSet) {
-        const double* p = PointGroup(header, 10);
-        chain.z = p ? p[2] : 0;
+        chain.z = header ? header[2] : 0;
         chain.zSet = true;
     }
     chain.CloseTo(0);
@@ -47,12 +48,14 @@ void AddPolyline(const hst_name polyline, const hst_resbuf* header, Chain& chain
     while (hst_entnext(at, at) == RTNORM) {
         hst_resbuf* v = hst_entget(at);
         const char* type = v ? TextGroup(v, 0) : nullptr;
-        const bool vertex = type && std::string(type) == "VERTEX";
+        const bool vertex = type && std::strcmp(type, "VERTEX") == 0;
         const int flags = vertex ? ShortGroup(v, 70, 0) : 0;
         const double* p = vertex ? PointGroup(v, 10) : nullptr;
-        if (p && flags != 128 && !(flags & 16)) chain.points.push_back({p[0], p[1]});
+        const bool taken = p && flags != 128 && !(flags & 16);
+        const std::array<double, 2> point = {taken ? p[0] : 0, taken ? p[1] : 0};
         hst_relrb(v);
         if (!vertex) break;
+        if (taken) chain.points.push_back(point);
     }
     chain.CloseTo(first);
 }
@@ -65,13 +68,16 @@ Chain ReadChain(int32_t count, const hst_name set) {
         if (hst_ssname(set, k, name) != RTNORM) continue;
         hst_resbuf* e = hst_entget(name);
         const char* type = e ? TextGroup(e, 0) : nullptr;
-        if (type && std::string(type) == "POLYLINE" && !(ShortGroup(e, 70, 0) & ~PolylineKinds)) {
-            char status[64];
-            std::snprintf(status, sizeof status, "%ld %ld", static_cast<long>(k), static_cast<long>(chain.points.size()));
-            hst_grtext(status);
-            AddPolyline(name, e, chain);
-        }
+        const bool polyline = type && std::strcmp(type, "POLYLINE") == 0 && !(ShortGroup(e, 70, 0) & ~PolylineKinds);
+        const double* p = polyline ? PointGroup(e, 10) : nullptr;
+        const bool hasHeader = p != nullptr;
+        const double header[3] = {p ? p[0] : 0, p ? p[1] : 0, p ? p[2] : 0};
         hst_relrb(e);
+        if (!polyline) continue;
+        char status[64];
+        std::snprintf(status, sizeof status, "%ld %ld", static_cast<long>(k), static_cast<long>(chain.points.size()));
+        hst_grtext(status);
+        AddPolyline(name, hasHeader ? header : nullptr, chain);
     }
     chain.CloseTo(0);
     return chain;
@@ -93,31 +99,42 @@ bool PointVariable(const char* name, double* point) {
 }
 
 // The crossings of the scan line at y with the chain's edges (half-open at their lower end),
-// sorted, with pairs of equal values removed.
+// sorted, with pairs of equal values removed. Each crossing is computed from the edge's lower
+// end, so that a bridge walked both ways gives the same value twice and cancels.
 void Crossings(const Chain& chain, double y, std::vector<double>& xs) {
     xs.clear();
     const auto& p = chain.points;
     for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) {
-        const double ya = p[j][1], yb = p[k][1];
-        if ((ya < y && y <= yb) || (yb < y && y <= ya)) xs.push_back(p[j][0] + (y - ya) / (yb - ya) * (p[k][0] - p[j][0]));
+        const auto& lo = p[j][1] < p[k][1] ? p[j] : p[k];
+        const auto& hi = p[j][1] < p[k][1] ? p[k] : p[j];
+        if (lo[1] < y && y <= hi[1]) xs.push_back(lo[0] + (y - lo[1]) / (hi[1] - lo[1]) * (hi[0] - lo[0]));
     }
     std::sort(xs.begin(), xs.end());
-    std::vector<double> kept;
+    size_t kept = 0;
     for (size_t k = 0; k < xs.size(); ++k) {
         if (k + 1 < xs.size() && xs[k] == xs[k + 1]) {
             ++k;
             continue;
         }
-        kept.push_back(xs[k]);
+        xs[kept++] = xs[k];
     }
-    xs.swap(kept);
+    xs.resize(kept);
 }
 
 }  // namespace
 
 void FillPolylinesOnScreen(int32_t count, const hst_name set, int16_t colour) {
     PolygonFillColor = colour;
-    const Chain chain = ReadChain(count, set);
+    Chain chain;
+    std::vector<double> xs;
+    try {
+        chain = ReadChain(count, set);
+        xs.reserve(chain.points.size());
+    } catch (const std::bad_alloc&) {
+        PrintMsg(MsgNoMemory);  // nothing is drawn
+        hst_grtext("");
+        return;
+    }
     double size = 0, centre[2] = {0, 0}, screen[2] = {0, 0};
     // A view of no height, or variables that cannot be read, give no rows at all.
     const bool view = RealVariable("VIEWSIZE", &size) && PointVariable("VIEWCTR", centre) && PointVariable("SCREENSIZE", screen);
@@ -127,7 +144,6 @@ void FillPolylinesOnScreen(int32_t count, const hst_name set, int16_t colour) {
         for (const auto& p : chain.points) ymin = std::min(ymin, p[1]), ymax = std::max(ymax, p[1]);
         ymin = std::max(ymin, centre[1] - size / 2 - step);
         ymax = std::min(ymax, centre[1] + size / 2 + step);
-        std::vector<double> xs;
         const int shown = std::abs(PolygonFillColor);
         // Rows are counted, not summed, so that every row lies on the pixel grid and the loop ends.
         const double rows = std::floor((ymax - ymin) / step);

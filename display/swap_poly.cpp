@@ -1,13 +1,19 @@
 // "C:SWAPPOLY": shows the direction of the selected lines and polylines with an arrowhead at
 // every vertex and, on request, replaces them by copies that run the other way, inside one
 // undo group. Only the entities that were read are deleted: circles, texts and meshes in
-// the selection stay in the drawing.
+// the selection stay in the drawing. The copies are made by entity creation from the
+// entities' own coordinates and carry their layer, colour, linetype, thickness, elevation,
+// widths and extrusion.
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <type_traits>
 
 #include "host/hst.h"
 #include "ormesa/alignment.h"
+#include "ormesa/args.h"
 #include "ormesa/drawmode.h"
 #include "ormesa/entity_lists.h"
 #include "ormesa/import.h"
@@ -24,13 +30,54 @@ enum : int { MsgYes = 394, MsgReversePrompt = 739 };
 enum : uint32_t { RunStart = 0x10, Run3D = 0x100, RunLine = 0x200 };
 constexpr double ArrowFactor = 0.07;
 constexpr int ArrowColour = 7;
+constexpr int VertexSplineFit = 8, Vertex3D = 32;
+// Header bits a 2D copy keeps: only the linetype generation. It is open (a closed entity
+// gets its closing vertex) and runs through the fitted vertices as plain vertices.
+constexpr int KeptPolylineFlags = 0x80;
+
+// One vertex as read: the node that the arrows and the reversal work on (its start point
+// mapped by the entity's extrusion), and what the copy needs: the vertex in the entity's
+// own coordinates and the start and end widths of the segment that starts at it. The first
+// node of each entity holds the entity's list (owned), whose header groups the copy carries.
+struct VertexNode {
+    SegmentNode node;
+    double own[3];
+    double widths[2];
+    hst_resbuf* entity;
+};
+static_assert(std::is_standard_layout_v<VertexNode> && offsetof(VertexNode, node) == 0);
+
+VertexNode* Vertex(SegmentNode* n) { return reinterpret_cast<VertexNode*>(n); }
+const VertexNode* Vertex(const SegmentNode* n) { return reinterpret_cast<const VertexNode*>(n); }
+
+// Groups of the selected entity that its copy carries, with the group each becomes. A 2D
+// polyline's default widths change places: every segment now starts where it ended.
+struct Carried {
+    int16_t from, to;
+};
+constexpr Carried LineGroups[] = {{8, 8}, {62, 62}, {6, 6}, {67, 67}, {39, 39}, {210, 210}};
+constexpr Carried Polyline2DGroups[] = {{8, 8},   {62, 62}, {6, 6},   {67, 67},  {39, 39},
+                                        {38, 38}, {10, 10}, {40, 41}, {41, 40}, {210, 210}};
+constexpr Carried Polyline3DGroups[] = {{8, 8}, {62, 62}, {6, 6}, {67, 67}};
+// What the vertices and the end of a polyline copy take from its header.
+constexpr Carried SubEntityGroups[] = {{8, 8}, {62, 62}, {67, 67}};
 
 bool LastOfRun(const SegmentNode* n) { return !n->next || (n->next->flags & RunStart); }
 
-// Appends a node for `point` behind *tail; false when out of memory.
-bool AddNode(SegmentNode*** tail, const double* point, double bulge, uint32_t flags) {
-    SegmentNode* n = static_cast<SegmentNode*>(std::calloc(1, sizeof(SegmentNode)));
-    if (!n) return false;
+// Frees the node list with the entity lists its runs hold.
+void FreeRuns(SegmentNode* list) {
+    for (SegmentNode* n = list; n; n = n->next) hst_relrb(Vertex(n)->entity);
+    FreeSegmentList(list);
+}
+
+// Appends a node for `point` (the entity's own coordinates) behind *tail; false when out of
+// memory.
+bool AddNode(SegmentNode*** tail, const double* point, double bulge, const double* widths, uint32_t flags) {
+    VertexNode* v = static_cast<VertexNode*>(std::calloc(1, sizeof(VertexNode)));
+    if (!v) return false;
+    SegmentNode* n = &v->node;
+    std::memcpy(v->own, point, sizeof v->own);
+    if (widths) std::memcpy(v->widths, widths, sizeof v->widths);
     ToCurrentUcs(n->start, point);
     n->bulge = bulge;
     n->flags = flags;
@@ -39,11 +86,12 @@ bool AddNode(SegmentNode*** tail, const double* point, double bulge, uint32_t fl
     return true;
 }
 
-// The vertices of a polyline (2D or 3D, not a mesh) as a run; false on a failure.
-bool ReadPolylineVertices(const hst_name polyline, int flags, SegmentNode*** tail) {
+// The vertices of a polyline (2D or 3D, not a mesh; `header` its list) as a run; false on a
+// failure. A vertex without widths of its own takes the header's default widths.
+bool ReadPolylineVertices(const hst_name polyline, const hst_resbuf* header, SegmentNode*** tail) {
     SegmentNode** first = *tail;
+    const double defaults[2] = {RealGroup(header, 40, 0), RealGroup(header, 41, 0)};
     hst_name at = {polyline[0], polyline[1]};
-    int lastFlags = 0;
     while (hst_entnext(at, at) == RTNORM) {
         hst_resbuf* v = hst_entget(at);
         if (!v) return false;
@@ -56,18 +104,17 @@ bool ReadPolylineVertices(const hst_name polyline, int flags, SegmentNode*** tai
         const double* p = PointGroup(v, 10);
         // Mesh and spline frame vertices are no part of the drawn path.
         bool ok = true;
-        if (vf < 64 && !(vf & 16)) {
-            ok = p && AddNode(tail, p, (vf & 8) ? 0 : RealGroup(v, 42, 0), *first == nullptr ? uint32_t{RunStart} : uint32_t{0});
-            if (ok && (vf & 32)) (*first)->flags |= Run3D;
-            lastFlags = vf;
+        if (vf < kVertexMesh && !(vf & kVertexFrame)) {
+            const double widths[2] = {RealGroup(v, 40, defaults[0]), RealGroup(v, 41, defaults[1])};
+            const double bulge = (vf & VertexSplineFit) ? 0 : RealGroup(v, 42, 0);
+            ok = p && AddNode(tail, p, bulge, widths, *first == nullptr ? uint32_t{RunStart} : uint32_t{0});
+            if (ok && (vf & Vertex3D)) (*first)->flags |= Run3D;
         }
         hst_relrb(v);
         if (!ok) return false;
     }
     if (!*first) return true;
-    if ((flags & 1) && !AddNode(tail, (*first)->start, 0, 0)) return false;
-    if (lastFlags & 8) (*first)->flags |= Run3D;
-    return true;
+    return !(ShortGroup(header, 70, 0) & kPolylineClosed) || AddNode(tail, Vertex(*first)->own, 0, nullptr, 0);
 }
 
 // The runs of one entity behind *tail; *read tells whether it gave nodes. False on a failure.
@@ -81,13 +128,14 @@ bool ReadEntity(const hst_name name, SegmentNode*** tail, bool* read) {
     bool ok = true;
     if (type && std::strcmp(type, "LINE") == 0) {
         const double *a = PointGroup(e, 10), *b = PointGroup(e, 11);
-        ok = a && b && AddNode(tail, a, 0, RunStart | RunLine) && AddNode(tail, b, 0, RunLine);
+        ok = a && b && AddNode(tail, a, 0, nullptr, RunStart | RunLine) && AddNode(tail, b, 0, nullptr, RunLine);
     } else if (type && std::strcmp(type, "POLYLINE") == 0 && (flags & ~0x80) < 16) {
-        ok = ReadPolylineVertices(name, flags, tail);
+        ok = ReadPolylineVertices(name, e, tail);
     }
     EntityMatrix = nullptr;
-    hst_relrb(e);
     *read = ok && *tail != before;
+    if (*read) Vertex(*before)->entity = e;
+    else hst_relrb(e);
     return ok;
 }
 
@@ -184,61 +232,98 @@ void ShowDirectionArrows(const SegmentNode* list) {
     }
 }
 
-// Re-makes the reversed run `head`; `oldFlags` are those of the run's old first node.
-void MakeReversed(const SegmentNode* head, uint32_t oldFlags) {
-    if (oldFlags & Run3D) {
-        hst_resbuf* p = hst_buildlist(0, "POLYLINE", 66, 1, 70, 8, 0);
-        bool ok = p && hst_entmake(p) == RTNORM;
-        hst_relrb(p);
-        for (const SegmentNode* n = head; ok && n; n = LastOfRun(n) ? nullptr : n->next) {
-            hst_resbuf* v = hst_buildlist(0, "VERTEX", 10, n->start, 70, 32, 0);
-            ok = v && hst_entmake(v) == RTNORM;
-            hst_relrb(v);
-        }
-        if (!ok) return;
-        hst_resbuf* end = hst_buildlist(0, "SEQEND", 0);
-        if (end) hst_entmake(end);
-        hst_relrb(end);
-        return;
-    }
-    if (oldFlags & RunLine) {
-        hst_command(RTSTR, ".LINE", RT3DPOINT, head->start, RT3DPOINT, head->next->start, RTSTR, "", 0);
-        return;
-    }
-    hst_resbuf* list = hst_buildlist(RTSTR, ".POLYLINE", RTPOINT, head->start, 0);
-    hst_resbuf* tail = list;
-    for (const SegmentNode* n = head; tail && !LastOfRun(n); n = n->next) {
-        const SegmentNode* q = n->next;
-        while (tail->rbnext) tail = tail->rbnext;
-        if (n->bulge != 0) {
-            const double hx = (q->start[0] - n->start[0]) / 2, hy = (q->start[1] - n->start[1]) / 2;
-            const double mid[2] = {n->start[0] + hx + n->bulge * hy, n->start[1] + hy - n->bulge * hx};
-            tail->rbnext = hst_buildlist(RTSTR, "_ARC", RTSTR, "_3Point", RTPOINT, mid, RTPOINT, q->start, 0);
-        } else {
-            tail->rbnext = hst_buildlist(RTPOINT, q->start, 0);
-        }
-        tail = tail->rbnext;
-    }
-    if (tail) {
-        while (tail->rbnext) tail = tail->rbnext;
-        tail->rbnext = hst_buildlist(RTSTR, "", 0);
-    }
-    if (tail && tail->rbnext) hst_cmd(list);
-    hst_relrb(list);
+// A copy of the entity-list group `n` under group `code`; null when out of memory.
+hst_resbuf* CopyGroup(const hst_resbuf* n, int code) {
+    if (n->restype < 10) return hst_buildlist(code, n->resval.rstring, 0);
+    if (n->restype < 20 || n->restype == 210) return hst_buildlist(code, n->resval.rpoint, 0);
+    if (n->restype < 60) return hst_buildlist(code, n->resval.rreal, 0);
+    return hst_buildlist(code, static_cast<int>(n->resval.rint), 0);
 }
 
-// Reverses the run at `first` in place (bulges moved and negated), sets *reversed to its new
-// head, re-makes it, and returns the first node of the next run.
-SegmentNode* ReversePolyline(SegmentNode* first, SegmentNode** reversed) {
+// The list {0 type, carried groups of `entity`...}; null when it could not be built. An
+// entity without a colour of its own is given BYLAYER, never the current colour.
+hst_resbuf* CopyEntity(const char* type, const hst_resbuf* entity, std::span<const Carried> carried) {
+    hst_resbuf* head = hst_buildlist(RTDXF0, type, 0);
+    hst_resbuf** tail = head ? &head->rbnext : &head;
+    bool ok = head != nullptr;
+    if (ok && !FindResbuf(entity, 62)) {
+        ok = (*tail = hst_buildlist(62, 256, 0)) != nullptr;
+        if (ok) tail = &(*tail)->rbnext;
+    }
+    for (const hst_resbuf* n = entity; ok && n; n = n->rbnext)
+        for (const Carried& c : carried) {
+            if (!ok || n->restype != c.from) continue;
+            ok = (*tail = CopyGroup(n, c.to)) != nullptr;
+            if (ok) tail = &(*tail)->rbnext;
+        }
+    if (ok) return head;
+    hst_relrb(head);
+    return nullptr;
+}
+
+// `list` with `rest` appended (both taken over); null, with both released, when either is.
+hst_resbuf* Joined(hst_resbuf* list, hst_resbuf* rest) {
+    if (!list || !rest) {
+        hst_relrb(list);
+        hst_relrb(rest);
+        return nullptr;
+    }
+    hst_resbuf* last = list;
+    while (last->rbnext) last = last->rbnext;
+    last->rbnext = rest;
+    return list;
+}
+
+// Makes the list (released here); 1 made, 0 refused by the host, -1 when it could not be built.
+int Make(hst_resbuf* list) {
+    if (!list) return -1;
+    return MakeEntity(list) ? 1 : 0;
+}
+
+// Makes a polyline header with a VERTEX per node of the run `head` and the SEQEND; a refused
+// entity abandons the polyline. False when a list could not be built.
+bool MakePolyline(const SegmentNode* head, const hst_resbuf* entity, bool is3D) {
+    const int flags = is3D ? 8 : ShortGroup(entity, 70, 0) & KeptPolylineFlags;
+    const std::span<const Carried> carried = is3D ? std::span<const Carried>(Polyline3DGroups) : Polyline2DGroups;
+    int made = Make(Joined(CopyEntity("POLYLINE", entity, carried), hst_buildlist(66, 1, 70, flags, 0)));
+    for (const SegmentNode* n = head; made == 1 && n; n = LastOfRun(n) ? nullptr : n->next) {
+        const VertexNode* v = Vertex(n);
+        hst_resbuf* vertex = is3D ? hst_buildlist(10, v->own, 70, Vertex3D, 0)
+                                  : hst_buildlist(10, v->own, 40, v->widths[0], 41, v->widths[1], 42, n->bulge, 70, 0, 0);
+        made = Make(Joined(CopyEntity("VERTEX", entity, SubEntityGroups), vertex));
+    }
+    if (made == 1) made = Make(CopyEntity("SEQEND", entity, SubEntityGroups));
+    if (made != 1) hst_entmake(nullptr);
+    return made >= 0;
+}
+
+// Re-makes the reversed run `head` from the groups of its entity `entity`; `oldFlags` are
+// those of the run's old first node. False when a host list could not be built.
+bool MakeReversed(const SegmentNode* head, const hst_resbuf* entity, uint32_t oldFlags) {
+    if (!(oldFlags & RunLine)) return MakePolyline(head, entity, oldFlags & Run3D);
+    hst_resbuf* points = hst_buildlist(10, Vertex(head)->own, 11, Vertex(head->next)->own, 0);
+    return Make(Joined(CopyEntity("LINE", entity, LineGroups), points)) >= 0;
+}
+
+// Reverses the run at `first` in place: every node takes the negated bulge and the swapped
+// widths of the node that preceded it (the old first node: none), and *reversed becomes the
+// new head. Re-makes the run and returns the first node of the next one; *built is false
+// when a host list could not be built.
+SegmentNode* ReversePolyline(SegmentNode* first, SegmentNode** reversed, bool* built) {
     const uint32_t oldFlags = first->flags;
     SegmentNode *previous = nullptr, *n = first;
-    double carried = 0;
+    double bulge = 0, widths[2] = {0, 0};
     for (bool last = false; !last;) {
         last = LastOfRun(n);
         SegmentNode* next = n->next;
-        const double own = n->bulge;
-        n->bulge = -carried;
-        carried = own;
+        VertexNode* v = Vertex(n);
+        const double ownBulge = n->bulge, ownWidths[2] = {v->widths[0], v->widths[1]};
+        n->bulge = -bulge;
+        v->widths[0] = widths[1];
+        v->widths[1] = widths[0];
+        bulge = ownBulge;
+        widths[0] = ownWidths[0];
+        widths[1] = ownWidths[1];
         n->next = previous;
         n->flags &= ~RunStart;
         previous = n;
@@ -247,24 +332,29 @@ SegmentNode* ReversePolyline(SegmentNode* first, SegmentNode** reversed) {
     previous->flags |= RunStart | (oldFlags & (Run3D | RunLine));
     first->next = nullptr;
     *reversed = previous;
-    MakeReversed(previous, oldFlags);
+    *built = MakeReversed(previous, Vertex(first)->entity, oldFlags);
     return n;
 }
 
-// Deletes the entities of `read` and re-makes every run reversed; *list becomes the reversed
-// runs.
+// Deletes the entities of `read` and re-makes every run reversed; *list becomes the runs
+// that were re-made. A list that cannot be built ends the reversal.
 void ReplaceReversed(SegmentNode** list, hst_name read, bool haveRead) {
     const int deleted = haveRead ? hst_command(RTSTR, ".DELETE", RTPICKS, read, RTSTR, "", 0) : RTERROR;
     if (haveRead) hst_ssfree(read);
     if (deleted != RTNORM) return;
-    SegmentNode* done = nullptr;
-    for (SegmentNode* run = *list; run;) {
-        SegmentNode* head = nullptr;
-        SegmentNode* oldFirst = run;
-        run = ReversePolyline(run, &head);
-        oldFirst->next = done;  // the old first node is the reversed run's last
+    SegmentNode *done = nullptr, *run = *list;
+    while (run) {
+        SegmentNode *head = nullptr, *oldFirst = run;
+        bool built = true;
+        run = ReversePolyline(run, &head, &built);
+        oldFirst->next = built ? done : run;  // the old first node is the reversed run's last
+        if (!built) {
+            run = head;  // freed with the runs not reached
+            break;
+        }
         done = head;
     }
+    FreeRuns(run);
     *list = done;
     if (hst_command(RTSTR, ".REDRAW", 0) == RTNORM) ShowDirectionArrows(done);
 }
@@ -276,7 +366,7 @@ OM_EXPORT int swap_poly(void) {
     hst_name read;
     bool haveRead = false;
     if (ReadPolylines(&list, read, &haveRead) != 0 || !list) {
-        FreeSegmentList(list);
+        FreeRuns(list);
         if (haveRead) hst_ssfree(read);
         return RTNORM;
     }
@@ -284,7 +374,7 @@ OM_EXPORT int swap_poly(void) {
     uint8_t yes = 0;
     GetYesNo(GetMsg(MsgReversePrompt), GetMsg(MsgYes), &yes);
     if (!yes) {
-        FreeSegmentList(list);
+        FreeRuns(list);
         hst_ssfree(read);
         return RTNORM;
     }
@@ -294,6 +384,6 @@ OM_EXPORT int swap_poly(void) {
         ReplaceReversed(&list, read, haveRead);
     }
     UndoGroupEnd();
-    FreeSegmentList(list);
+    FreeRuns(list);
     return RTNORM;
 }

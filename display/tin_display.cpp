@@ -267,9 +267,10 @@ bool DrawPolyface(char option) {
     return made;
 }
 
-// Marks the points of the triangles the flags let through (surfaces with flags only); false
-// when none is left, after a user break, or without memory.
-bool MarkUsedPoints() {
+// Marks the points of the triangles the flags let through (surfaces with flags only) and
+// counts those triangles into *drawn; false when none is left, after a user break, or
+// without memory.
+bool MarkUsedPoints(uint32_t* drawn) {
     const SurfaceRecord* s = CurrentSurface;
     if (!(s->Flags & SURF_HAS_OWN)) return true;
     PrintMsg(MsgCountingPoints);
@@ -291,6 +292,7 @@ bool MarkUsedPoints() {
         ProgressTick(i);
         if (hst_usrbrk()) return false;
     }
+    *drawn = count;
     return count != 0;
 }
 
@@ -324,16 +326,24 @@ bool DrawStyleGuarded(char style, char option) {
     return made;
 }
 
-// Entity output; false when the drawing ends without output (no legend).
+// A polyface over the triangle limit draws nothing (said to interactive callers); false.
+bool RefusePolyface() {
+    if (TinDisplay.TinDisplayInteractive) PrintMsg(MsgPolyfaceTooLarge);
+    return false;
+}
+
+// Entity output; false when the drawing ends without output (no legend). With triangle
+// flags the polyface limit applies to the triangles they let through, so that a caller can
+// draw a large TIN in meshes of chosen triangles.
 bool DrawEntities(char style, char option) {
     const SurfaceRecord* s = CurrentSurface;
     const TinView tin = ViewOf(s);
-    if (style == 'P' && tin.EdgeCount() + 1 > PolyfaceMaxTriangles + tin.pointCount) {
-        if (TinDisplay.TinDisplayInteractive) PrintMsg(MsgPolyfaceTooLarge);
-        return false;
-    }
+    const bool chosen = (s->Flags & SURF_HAS_OWN) != 0;
+    if (style == 'P' && !chosen && tin.EdgeCount() + 1 > PolyfaceMaxTriangles + tin.pointCount) return RefusePolyface();
     if (!PrepareEntityEdgeBits(style == '3' || style == 'F' || style == 'P', option)) return false;
-    if (style == 'P' && !MarkUsedPoints()) return false;
+    uint32_t drawn = 0;
+    if (style == 'P' && !MarkUsedPoints(&drawn)) return false;
+    if (style == 'P' && chosen && drawn > PolyfaceMaxTriangles) return RefusePolyface();
     return DrawStyleGuarded(style, option);
 }
 

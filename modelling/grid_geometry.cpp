@@ -11,6 +11,7 @@
 #include "ormesa/contours.h"
 #include "ormesa/grid.h"
 #include "ormesa/messages.h"
+#include "ormesa/numbers.h"
 #include "ormesa/options.h"
 #include "ormesa/surface.h"
 
@@ -214,5 +215,13 @@ double* GridNodeCoords() {
     y[0] = s->Gextents[1];
     for (int32_t j = 1; j < ny; ++j) y[j] = j * c.cy + y[0];
     y[ny] = s->Gextents[4];
+    return x;
+}
+
+double* WalkGridNodeCoords() {
+    GridCols = CurrentSurface->CCount[0] + 1;
+    GridRows = CurrentSurface->CCount[1] + 1;
+    double* x = GridNodeCoords();
+    if (!x) ReportNoMemory();
     return x;
 }

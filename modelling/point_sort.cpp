@@ -142,17 +142,48 @@ uint64_t OrderKey(double v) {
     return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// The smallest and largest final rank of a run of the merge sort.
+struct RankSpan {
+    uint64_t lo, hi;
+};
+
+// The merges the merge sort makes on records with these final ranks, counted and ticked
+// in its order: a run is merged exactly when a record of its lower half ends after one of
+// its upper half.
+RankSpan ReplayMerges(const uint64_t* rank, size_t count, long& merges) {
+    if (count < 3) {
+        const uint64_t last = rank[count - 1];
+        return {std::min(rank[0], last), std::max(rank[0], last)};
+    }
+    const size_t h = count / 2;
+    const RankSpan upper = ReplayMerges(rank + h, count - h, merges);
+    const RankSpan lower = ReplayMerges(rank, h, merges);
+    if (lower.hi > upper.lo) {
+        ProgressTick(merges);
+        ++merges;
+    }
+    return {std::min(lower.lo, upper.lo), std::max(lower.hi, upper.hi)};
+}
+
 // Sorts records whose first two doubles are x and y into sweep order, equal records in
 // their order: a stable radix sort of the y keys, 11 bits a pass (a pass whose digit is the
 // same in every key is skipped), then each run of equal y sorted by x and record number,
-// and the records moved once. Records already in order are left alone. False when memory
-// runs out (nothing is changed then).
+// and the records moved once. Records already in order are left alone. The progress shown
+// is the merge sort's (with `verbose` on its merges are replayed from the ranks). False
+// when memory runs out (nothing is changed then).
 template <class Record>
 bool RadixSortYX(Record* records, size_t count) {
+    if (count < 2) return true;
     const auto xy = [&](size_t i) { return reinterpret_cast<const double*>(records + i); };
+    ProgressInterval = 100;
+    ProgressCountdown = 1;
+    long merges = 0;
     size_t sorted = 1;
     while (sorted < count && YXLessEqual(xy(sorted - 1), xy(sorted))) ++sorted;
-    if (sorted >= count) return true;
+    if (sorted >= count) {
+        ProgressDone(merges);
+        return true;
+    }
     try {
         struct Item {
             uint64_t key;
@@ -190,6 +221,11 @@ bool RadixSortYX(Record* records, size_t count) {
             }
             i = end;
         }
+        if (verbose) {
+            std::vector<uint64_t> rank(count);
+            for (size_t i = 0; i < count; ++i) rank[items[i].index] = i;
+            ReplayMerges(rank.data(), count, merges);
+        }
         std::vector<Item>().swap(other);
         std::vector<Record> moved(count);
         constexpr size_t kAhead = 16;  // records fetched ahead of the copy
@@ -201,12 +237,11 @@ bool RadixSortYX(Record* records, size_t count) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    ProgressDone(merges);
     return true;
 }
 
 void SortTracked(TrackedPoint* records, size_t count) {
-    ProgressInterval = 100;
-    ProgressCountdown = 1;
     if (RadixSortYX(records, count)) return;
     if (SortRecords(records, count, TrackedOps{})) return;
     std::stable_sort(records, records + count, [](const TrackedPoint& a, const TrackedPoint& b) {
@@ -267,8 +302,6 @@ void MergeSort(void* base, size_t count, size_t size, int (*compare)(const void*
 
 void SortPointsYX(double* points, size_t count) {
     Point3* first = reinterpret_cast<Point3*>(points);
-    ProgressInterval = 100;
-    ProgressCountdown = 1;
     if (RadixSortYX(first, count)) return;
     if (SortRecords(points, count, PointOps{})) return;
     std::stable_sort(first, first + count, [](const Point3& a, const Point3& b) {

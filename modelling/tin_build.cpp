@@ -296,7 +296,16 @@ TinBuildResult BuildTinArrays(const double* points, uint32_t n, bool leanLeft,
     return DelaunayTinArrays(points, n, leanLeft, hooks, out);
 }
 
-int BuildTin() {
+namespace {
+
+TinBuildResult DefaultTinArrays(void*, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                                TinArrays& out) {
+    return BuildTinArrays(points, n, leanLeft, hooks, out);
+}
+
+}  // namespace
+
+int BuildTinWith(TinArrayBuilder build, void* context, bool prepare) {
     SurfaceRecord* s = CurrentSurface;
     LastTinWasPartial = 0;
     if (verbose) {
@@ -309,7 +318,7 @@ int BuildTin() {
         return TIN_TOO_FEW;
     }
     MarkTinStatsStale(s);
-    if (PrepareTinPoints() != 0) return TIN_NO_MEMORY;
+    if (prepare && PrepareTinPoints() != 0) return TIN_NO_MEMORY;
     const uint32_t n = s->PCount;
     if (n < 3) {  // duplicates can leave too few points
         PrintMsg(678);
@@ -320,7 +329,7 @@ int BuildTin() {
     hooks.afterInsert = HostAfterInsert;
     if (debug) hooks.edge = HostEdge;
     TinArrays tin;
-    const TinBuildResult result = BuildTinArrays(s->Points, n, leanleft != 0, hooks, tin);
+    const TinBuildResult result = build(context, s->Points, n, leanleft != 0, hooks, tin);
     switch (result) {
     case TIN_COLLINEAR:
         hst_prompt(FormatMsg(39).c_str());
@@ -346,3 +355,5 @@ int BuildTin() {
     s->Flags |= SURF_MODIFIED;
     return result;
 }
+
+int BuildTin() { return BuildTinWith(DefaultTinArrays, nullptr, true); }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kGhost = 0xFFFFFFFEu;  // the vertex at infinity
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -106,10 +108,10 @@ inline uint32_t Prev(uint32_t k) { return k == 0 ? 2 : k - 1; }
 
 // The mesh works on its own numbering of the points, the insertion order, with the
 // coordinates copied in that order so that points inserted one after another lie side by
-// side in memory; the vertex at infinity takes the number after the last point.
+// side in memory.
 class Delaunay {
 public:
-    Delaunay(const double* points, uint32_t n) : p_(points), n_(n), ghost_(n) {}
+    Delaunay(const double* points, uint32_t n) : p_(points), n_(n) {}
 
     // Numbers the points in insertion order and makes the first triangle; false when no
     // three points are off one line.
@@ -118,7 +120,7 @@ public:
     // when it returns true.
     template <class Poll>
     bool InsertAll(Poll poll) {
-        for (uint32_t q = 3; q < n_; ++q) {
+        for (uint32_t q = 3; q < Vertices(); ++q) {
             Insert(q);
             if (poll(finite_)) return false;
         }
@@ -128,10 +130,22 @@ public:
     // one is not an axis-aligned rectangle with an otherwise empty circle.
     bool ApplyRectangleRule(bool leanLeft);
     bool Pack(uint32_t total, TinArrays& out);
+    uint32_t Triangles() const { return finite_; }
+    // The number of points in sweep order (the vertices and those still to be inserted).
+    uint32_t PointCount() const { return n_; }
+    // Takes new numbers for the points (vertex v becomes map[v]); the points now lie at
+    // `points` and number n, those not yet inserted included.
+    void Renumber(const double* points, uint32_t n, const uint32_t* map);
+    // Inserts point q (in sweep numbers) with the walk starting near the vertex `near`.
+    void InsertNear(uint32_t q, uint32_t near);
 
 private:
     const double* P(uint32_t v) const { return xy_.data() + 2 * static_cast<size_t>(v); }
-    bool IsGhost(uint32_t t) const { return tris_[t].v[2] == ghost_; }
+    uint32_t Vertices() const { return static_cast<uint32_t>(global_.size()); }
+    // The sweep number of vertex v; kNone, above every point, for the vertex at infinity.
+    uint32_t Sweep(uint32_t v) const { return v == kGhost ? kNone : global_[v]; }
+    uint32_t& StartCorner(uint32_t v) { return v == kGhost ? ghostCorner_ : startCorner_[v]; }
+    bool IsGhost(uint32_t t) const { return tris_[t].v[2] == kGhost; }
     // The vertex of the corner c.
     uint32_t CornerVertex(uint32_t c) const { return tris_[c / 3].v[c % 3]; }
     void Link(uint32_t c, uint32_t d) {
@@ -149,9 +163,10 @@ private:
     bool RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& flip) const;
 
     const double* p_;
-    uint32_t n_, ghost_;
-    std::vector<double> xy_;         // x, y of each point, in the mesh's numbering
+    uint32_t n_;
+    std::vector<double> xy_;         // x, y of each vertex, in the mesh's numbering
     std::vector<uint32_t> global_;   // the mesh's numbering -> number in sweep order
+    std::vector<uint32_t> localOf_;  // number in sweep order -> the mesh's (after Renumber)
     std::vector<Tri> tris_;
     std::vector<uint32_t> free_, stamp_, startCorner_;
     std::vector<uint32_t> stack_, cavity_;
@@ -159,7 +174,7 @@ private:
         uint32_t e0, e1, outside;
     };
     std::vector<Side> sides_;
-    uint32_t epoch_ = 0, last_ = 0, finite_ = 0, rng_ = 0x9E3779B9u;
+    uint32_t ghostCorner_ = kNone, epoch_ = 0, last_ = 0, finite_ = 0, rng_ = 0x9E3779B9u;
     // The corners, opposite the shared side, of the triangles made across from a triangle
     // whose circle their new point lay on. Two triangles of the result share a circle only
     // if the later of them is among these: it was made by a point on the other one's circle.
@@ -179,25 +194,24 @@ uint32_t Delaunay::NewTri() {
 
 bool Delaunay::Start() {
     global_ = InsertionOrder(p_, n_);
-    global_.push_back(kNone);  // the vertex at infinity
     const auto at = [&](uint32_t k) { return p_ + 3 * static_cast<size_t>(global_[k]); };
     uint32_t third = 2;
     while (third < n_ && ExactOrient(at(0), at(1), at(third)) == 0) ++third;
     if (third == n_) return false;
     std::swap(global_[2], global_[third]);
     if (ExactOrient(at(0), at(1), at(2)) < 0) std::swap(global_[1], global_[2]);
-    xy_.resize(2 * (static_cast<size_t>(n_) + 1));
+    xy_.resize(2 * static_cast<size_t>(n_));
     constexpr uint32_t kAhead = 16;  // points fetched ahead of the copy
     for (uint32_t k = 0; k < n_; ++k) {
         if (k + kAhead < n_) __builtin_prefetch(at(k + kAhead));
         xy_[2 * static_cast<size_t>(k)] = at(k)[0];
         xy_[2 * static_cast<size_t>(k) + 1] = at(k)[1];
     }
-    startCorner_.assign(static_cast<size_t>(n_) + 1, kNone);
+    startCorner_.assign(n_, kNone);
     tris_.reserve(2 * static_cast<size_t>(n_) + 8);
     stamp_.reserve(2 * static_cast<size_t>(n_) + 8);
     // The triangle and the ghosts beyond its three sides.
-    const uint32_t g = ghost_;
+    const uint32_t g = kGhost;
     tris_.assign(4, Tri{});
     stamp_.assign(4, 0);
     tris_[0].v[0] = 0, tris_[0].v[1] = 1, tris_[0].v[2] = 2;
@@ -222,7 +236,7 @@ bool Delaunay::Between(uint32_t a, uint32_t b, uint32_t q) const {
 
 int Delaunay::Conflicts(uint32_t t, uint32_t q) const {
     const Tri& r = tris_[t];
-    if (r.v[2] == ghost_) {
+    if (r.v[2] == kGhost) {
         const int o = ExactOrient(P(r.v[0]), P(r.v[1]), P(q));
         return o > 0 || (o == 0 && Between(r.v[0], r.v[1], q)) ? 1 : -1;
     }
@@ -286,12 +300,12 @@ void Delaunay::Insert(uint32_t q) {
     for (const Side& s : sides_) {
         const uint32_t t = NewTri();
         Tri& r = tris_[t];
-        const uint32_t rot = s.e0 == ghost_ ? 1 : s.e1 == ghost_ ? 2 : 0;  // puts the ghost last
+        const uint32_t rot = s.e0 == kGhost ? 1 : s.e1 == kGhost ? 2 : 0;  // puts the ghost last
         const uint32_t v[3] = {s.e0, s.e1, q};
         for (uint32_t k = 0; k < 3; ++k) r.v[k] = v[(k + rot) % 3];
         const uint32_t qAt = (5 - rot) % 3;
         Link(3 * t + qAt, s.outside);
-        startCorner_[s.e0] = 3 * t + qAt;
+        StartCorner(s.e0) = 3 * t + qAt;
         if (stamp_[s.outside / 3] == onCircle) cocircular_.push_back(3 * t + qAt);
         stamp_[t] = 0;
         if (rot == 0) {
@@ -302,9 +316,32 @@ void Delaunay::Insert(uint32_t q) {
     // Each new triangle (e0, e1, q) meets the next one around q, (e1, e2, q), across (e1, q):
     // the corner of e0 in the one and of e2 in the other.
     for (const Side& s : sides_) {
-        const uint32_t c = startCorner_[s.e0], d = startCorner_[s.e1];
+        const uint32_t c = StartCorner(s.e0), d = StartCorner(s.e1);
         Link(3 * (c / 3) + Next(c % 3), 3 * (d / 3) + Prev(d % 3));
     }
+}
+
+void Delaunay::Renumber(const double* points, uint32_t n, const uint32_t* map) {
+    localOf_.assign(n, kNone);
+    for (uint32_t v = 0; v < Vertices(); ++v) {
+        global_[v] = map[global_[v]];
+        localOf_[global_[v]] = v;
+    }
+    p_ = points;
+    n_ = n;
+}
+
+void Delaunay::InsertNear(uint32_t q, uint32_t near) {
+    const uint32_t v = Vertices();
+    const double* pq = p_ + 3 * static_cast<size_t>(q);
+    xy_.insert(xy_.end(), {pq[0], pq[1]});
+    global_.push_back(q);
+    startCorner_.push_back(kNone);
+    localOf_[q] = v;
+    // A triangle that had `near` as a corner when it was made; the walk works from any.
+    const uint32_t c = near < n_ && localOf_[near] != kNone ? startCorner_[localOf_[near]] : kNone;
+    if (c != kNone && tris_[c / 3].v[0] != kNone && !IsGhost(c / 3)) last_ = c / 3;
+    Insert(v);
 }
 
 // Flips the side opposite v[k] of t: (c, a, b) and (d, b, a) become (c, a, d) and (d, b, c).
@@ -358,7 +395,9 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
 }
 
 bool Delaunay::ApplyRectangleRule(bool leanLeft) {
-    for (const uint32_t corner : cocircular_) {
+    std::vector<uint32_t> corners;
+    corners.swap(cocircular_);
+    for (const uint32_t corner : corners) {
         const uint32_t t = corner / 3, k = corner % 3;
         if (tris_[t].v[0] == kNone || IsGhost(t)) continue;  // gone since
         const Tri& T = tris_[t];
@@ -381,7 +420,7 @@ bool Delaunay::ApplyRectangleRule(bool leanLeft) {
 // following those notes back from the entry that comes before none. Points from n on (not
 // triangulated) get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
-    if (!AllocateTinArrays(total, 3 * static_cast<size_t>(std::max(n_, total)), out)) return false;
+    if (!AllocateTinArrays(total, 3 * static_cast<size_t>(total), out)) return false;
     uint32_t* ends = out.runEnds;
     uint32_t* list = out.neighbours;
     // Calls f(x, h, w) for each side from x up to h in sweep order (w: the third corner, in
@@ -390,8 +429,8 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
         for (const Tri& T : tris_) {
             if (T.v[0] == kNone) continue;
             for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t x = global_[T.v[Next(k)]], h = global_[T.v[Prev(k)]];
-                if (x < h && h != kNone) f(x, h, global_[T.v[k]]);
+                const uint32_t x = Sweep(T.v[Next(k)]), h = Sweep(T.v[Prev(k)]);
+                if (x < h && h != kNone) f(x, h, Sweep(T.v[k]));
             }
         }
     };
@@ -409,9 +448,9 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
         before[at] = w < h ? w : kNone;
     });
     std::vector<uint32_t>().swap(fill);
-    std::vector<uint32_t> mark(n_, kNone), entryAt(n_);
+    std::vector<uint32_t> mark(total, kNone), entryAt(total);
     std::vector<uint32_t>& run = stack_;
-    for (uint32_t v = 1; v < n_; ++v) {
+    for (uint32_t v = 1; v < total; ++v) {
         const uint32_t begin = ends[v - 1], end = ends[v];
         if (end - begin < 2) continue;
         for (uint32_t e = begin; e < end; ++e) {
@@ -427,27 +466,89 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
         }
         std::copy(run.begin(), run.end(), list + begin);
     }
-    out.triangleCount = ends[n_ - 1] - (n_ - 1);
+    out.triangleCount = ends[total - 1] - (Vertices() - 1);
     return true;
 }
 
 enum class Outcome { Built, Ambiguous, Stopped };
 
-// Triangulates points [0, n) (at least three off one line, in sweep order) into `out`
-// with `total` run ends. Stopped (nothing in `out`) when afterInsert asked to stop; *polls
-// counts its calls.
-Outcome Triangulate(const double* points, uint32_t n, uint32_t total, bool leanLeft, const TinBuildHooks* hooks,
-                    uint32_t* polls, TinArrays& out) {
-    Delaunay d(points, n);
+// The running triangle counts that the sweep reports, one after each of its insertions,
+// replayed from its hull walks alone: after point i its TIN covers points 0 to i inside
+// the boundary it walks (the same strict cross products), so it holds 2 (i + 1) - 2 - B
+// triangles, B being the number of boundary edges. The hull is kept as the sweep reads it:
+// first[v] and last[v], the first and last lower neighbour of v, which along the hull are
+// its neighbours on the hull.
+class SweepCounts {
+public:
+    SweepCounts(const double* points, uint32_t n) : p_(points), first_(n), last_(n) {
+        const uint32_t k = SweepFanPoint(points, n);
+        i_ = k;
+        if (k >= n) return;
+        for (uint32_t j = 1; j < k; ++j) first_[j] = last_[j] = j - 1;
+        const double dx = X(1) - X(0), dy = Y(1) - Y(0);
+        const bool left = dx * (Y(k) - Y(0)) - dy * (X(k) - X(0)) > 0;
+        first_[k] = left ? 0 : k - 1;
+        last_[k] = left ? k - 1 : 0;
+        boundary_ = k + 1;
+    }
+    // The count after the sweep's next insertion (the last count once every point is in:
+    // the builder may poll more often than the sweep after a long collinear start).
+    long Next() {
+        if (i_ + 1 >= first_.size()) return 2 * static_cast<long>(i_) - static_cast<long>(boundary_);
+        const uint32_t i = ++i_;
+        uint32_t edges = 0;
+        first_[i] = Walk(i, first_, -1, edges);
+        last_[i] = Walk(i, last_, 1, edges);
+        boundary_ = boundary_ + 2 - edges;
+        return 2 * static_cast<long>(i) - static_cast<long>(boundary_);
+    }
+
+private:
+    double X(uint32_t v) const { return p_[3 * static_cast<size_t>(v)]; }
+    double Y(uint32_t v) const { return p_[3 * static_cast<size_t>(v) + 1]; }
+    // The last hull vertex that i sees walking from i - 1 by `next` (i - 1 when none),
+    // counting the hull edges walked.
+    uint32_t Walk(uint32_t i, const std::vector<uint32_t>& next, int sign, uint32_t& edges) const {
+        uint32_t u = i - 1;
+        for (;;) {
+            const uint32_t v = next[u];
+            const double cross = (X(u) - X(i)) * (Y(v) - Y(i)) - (Y(u) - Y(i)) * (X(v) - X(i));
+            if (!(sign * cross > 0)) return u;
+            ++edges;
+            if (v == 0) return v;
+            u = v;
+        }
+    }
+
+    const double* p_;
+    std::vector<uint32_t> first_, last_;
+    uint32_t i_ = 0, boundary_ = 0;
+};
+
+// Triangulates the points of d (at least three off one line, in sweep order), with the
+// rectangle rule; Stopped when afterInsert asked to stop; *polls counts its calls, each
+// given the triangle count the sweep reports at the same call.
+Outcome Mesh(Delaunay& d, const double* points, uint32_t n, const TinBuildHooks* hooks, uint32_t* polls,
+             bool leanLeft) {
     if (!d.Start()) return Outcome::Ambiguous;
     const bool polled = hooks && hooks->afterInsert;
-    const bool complete = d.InsertAll([&](uint32_t triangles) {
+    std::unique_ptr<SweepCounts> counts;
+    if (polled) counts = std::make_unique<SweepCounts>(points, n);
+    const bool complete = d.InsertAll([&](uint32_t) {
         if (!polled) return false;
         ++*polls;
-        return hooks->afterInsert(hooks->context, static_cast<long>(triangles));
+        return hooks->afterInsert(hooks->context, counts->Next());
     });
     if (!complete) return Outcome::Stopped;
-    if (!d.ApplyRectangleRule(leanLeft)) return Outcome::Ambiguous;
+    return d.ApplyRectangleRule(leanLeft) ? Outcome::Built : Outcome::Ambiguous;
+}
+
+// Triangulates the points of d into `out` with `total` run ends. Stopped (nothing in
+// `out`) when afterInsert asked to stop; *polls counts its calls.
+Outcome Triangulate(Delaunay& d, const double* points, uint32_t n, uint32_t total, bool leanLeft,
+                    const TinBuildHooks* hooks, uint32_t* polls, TinArrays& out) {
+    const Outcome outcome = Mesh(d, points, n, hooks, polls, leanLeft);
+    if (outcome != Outcome::Built) return outcome;
     if (!d.Pack(total, out)) throw std::bad_alloc();
     return Outcome::Built;
 }
@@ -466,22 +567,25 @@ void Widen(TinArrays& tin, uint32_t inserted, uint32_t total) {
     std::fill(tin.runEnds + inserted, tin.runEnds + total, edges);
 }
 
-}  // namespace
-
-TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
-                                 TinArrays& out) {
+// The result of DelaunayTinArrays, built with d (made for the points); `built` says whether
+// d then holds the triangulation of all of them.
+TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                           TinArrays& out, bool& built) {
+    built = false;
     out = TinArrays{};
     if (n < 3) return TIN_TOO_FEW;
     const uint32_t k = SweepFanPoint(points, n);
     if (k == n) return TIN_COLLINEAR;
     try {
         uint32_t polls = 0;
-        const Outcome full = Triangulate(points, n, n, leanLeft, &hooks, &polls, out);
-        if (full == Outcome::Built) return TIN_COMPLETE;
+        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, out);
+        built = full == Outcome::Built;
+        if (built) return TIN_COMPLETE;
         if (full == Outcome::Ambiguous) return SweepTinArrays(points, n, leanLeft, hooks, out);
         // Stopped: the TIN of the points the sweep would have inserted by the same poll.
         const uint32_t inserted = static_cast<uint32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(k) + polls + 1));
-        if (Triangulate(points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
+        Delaunay part(points, inserted);
+        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
             const TinBuildResult r = SweepTinArrays(points, inserted, leanLeft, TinBuildHooks{}, out);
             if (r != TIN_COMPLETE) return r;
             Widen(out, inserted, n);
@@ -491,6 +595,71 @@ TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft
         std::free(out.runEnds);
         std::free(out.neighbours);
         out = TinArrays{};
+        built = false;
         return TIN_NO_MEMORY;
     }
+}
+
+}  // namespace
+
+TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                                 TinArrays& out) {
+    Delaunay d(points, n);
+    bool built;
+    return BuildArrays(d, points, n, leanLeft, hooks, out, built);
+}
+
+// ---------------------------------------------------------------------------------------
+// The triangulation kept between builds.
+
+struct DelaunayMesh::Impl : Delaunay {
+    using Delaunay::Delaunay;
+};
+
+DelaunayMesh::DelaunayMesh() = default;
+DelaunayMesh::~DelaunayMesh() = default;
+void DelaunayMesh::Reset() { impl_.reset(); }
+
+TinBuildResult DelaunayMesh::Build(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                                   TinArrays& out) {
+    impl_.reset();
+    out = TinArrays{};
+    std::unique_ptr<Impl> mesh;
+    try {
+        mesh = std::make_unique<Impl>(points, n);
+    } catch (const std::bad_alloc&) {
+        return TIN_NO_MEMORY;
+    }
+    bool built;
+    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, out, built);
+    if (built) impl_ = std::move(mesh);
+    return result;
+}
+
+void DelaunayMesh::Renumber(const double* points, uint32_t n, const uint32_t* map) { impl_->Renumber(points, n, map); }
+
+// The rectangle rule after the insertions looks at the triangles made across a circle that
+// their point lay on, as after a build.
+bool DelaunayMesh::Insert(const uint32_t* points, const uint32_t* near, size_t count, bool leanLeft,
+                          const TinBuildHooks& hooks) try {
+    for (size_t i = 0; i < count; ++i) {
+        impl_->InsertNear(points[i], near[i]);
+        if (hooks.afterInsert) hooks.afterInsert(hooks.context, static_cast<long>(impl_->Triangles()));
+    }
+    if (impl_->ApplyRectangleRule(leanLeft)) return true;
+    impl_.reset();
+    return false;
+} catch (const std::bad_alloc&) {
+    impl_.reset();
+    return false;
+}
+
+bool DelaunayMesh::Write(TinArrays& out) try {
+    out = TinArrays{};
+    return impl_->Pack(impl_->PointCount(), out);
+} catch (const std::bad_alloc&) {
+    std::free(out.runEnds);
+    std::free(out.neighbours);
+    out = TinArrays{};
+    return false;
 }

@@ -60,13 +60,17 @@ void MakeGraphPolyline(const double* points, size_t n) {
     Make(hst_buildlist(RTDXF0, "SEQEND", 0));
 }
 
+const char* RequestLayerName(const SectionRequest* request) {
+    const char* label = request->label ? request->label : CurrentLayerWord;
+    return strcasecmp(label, CurrentLayerWord) == 0 ? GraphLayout.currentLayer.c_str() : label;
+}
+
 int DrawProfileLines(const SectionRequest* request) {
     if (!request || !request->first.points) return 0;
     const bool entities = SectionConfig.graph_draw_mode == 2;
     if (entities) {
         DrawingVariableGuard guard;
-        const char* label = request->label ? request->label : CurrentLayerWord;
-        EnsureLayer(strcasecmp(label, CurrentLayerWord) == 0 ? GraphLayout.currentLayer.c_str() : label, 0);
+        EnsureLayer(RequestLayerName(request), 0);
     }
     const SurfaceRef& a = request->first;
     double x = 0, y = 0;

@@ -1,6 +1,7 @@
 // The section command and the profile graph driver: the path picked in the drawing is cut
 // against the surfaces of the request list, the cut points become graph points, and the
-// graph is drawn placed at a point or fitted into a window, inside one undo group. Every
+// graph is drawn placed at a point or fitted into a window, inside one undo group. In region
+// build the path is the region command's boundary and each cut region is built. Every
 // exit after the undo group opens runs one clean-up that puts back every host variable and
 // option the run changed.
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "ormesa/sections_graph.h"
 #include "ormesa/sections_host.h"
 #include "ormesa/sections_intersect.h"
+#include "ormesa/sections_region.h"
 #include "ormesa/segment_readers.h"
 #include "ormesa/surface_select.h"
 
@@ -51,6 +53,11 @@ struct DisplayCopy {
 std::vector<DisplayCopy> DisplayCopies;
 
 bool HasTin(const SurfaceRecord* s) { return s && s->TinRunEnds && s->TinNeighbours; }
+
+bool GraphMode() { return (SectionModeFlags & ModeGraph) != 0; }
+
+// The requests of the run: the section list in graph mode, the cap list in region build.
+SectionRequest* RunRequests() { return GraphMode() ? CurrentSectionRequest : RegionRun.CapRequest; }
 
 int16_t ShortVar(const hst_resbuf& v) { return static_cast<int16_t>(v.resval.rint); }
 
@@ -219,7 +226,8 @@ struct GraphRun {
         FreeSegmentList(path);
         path = nullptr;
         FreeSectionSelection(&selection);
-        for (SectionRequest* r = CurrentSectionRequest; r; r = r->next) FreeRequestRunData(r);
+        for (SectionRequest* list : {CurrentSectionRequest, RegionRun.CapRequest})
+            for (SectionRequest* r = list; r; r = r->next) FreeRequestRunData(r);
         PutBackDisplayCopies();
         MoveSecondSurfacesBack();
         ReleaseLayer();
@@ -230,40 +238,66 @@ struct GraphRun {
     }
 };
 
-// Cuts every run of the path for every taking part request; false after a break.
+enum class CutOutcome { Done, Failed, Break };
+
+// Cuts every run of the path for one request. A failed cut frees the request's run data.
+CutOutcome CutPathRuns(const GraphRun& run, SectionRequest* r) {
+    const bool graph = GraphMode();
+    RunningDistance = 0;
+    PathNumber = 0;
+    const SegmentNode* previous = nullptr;
+    for (SegmentNode* node = run.path; node;) {
+        SegmentNode* last = node;
+        while (last->next && !(last->next->flags & SegNewRun)) last = last->next;
+        SegmentNode* rest = last->next;
+        last->next = nullptr;
+        if (graph && previous && !SameXY(node->start, previous->end)) {
+            RunningDistance = 0;
+            ++PathNumber;
+        }
+        const int failed = CutSectionRun(node, r, SectionModeFlags);
+        last->next = rest;
+        previous = last;
+        node = rest;
+        if (failed) {
+            FreeRequestRunData(r);
+            return CutOutcome::Failed;
+        }
+        if (hst_usrbrk()) return CutOutcome::Break;
+    }
+    return CutOutcome::Done;
+}
+
+// Region build: the request's layer made (current) under the drawing-variable guard and
+// given to the first record, whose triangles are drawn on it. False when memory fails.
+bool TakeRegionLayer(SectionRequest* r) {
+    const DrawingVariableGuard guard;
+    const char* layer = RequestLayerName(r);
+    EnsureLayer(layer, 0);
+    std::free(r->records[0].Layer);
+    r->records[0].Layer = nullptr;
+    return SetStringField(&r->records[0].Layer, layer) == 0;
+}
+
+// Cuts every run of the path for every taking part request and, in region build, builds
+// each cut region; false when the run is to end (a break, a failed region layer or pass).
 bool CutRequests(GraphRun& run, double step) {
-    const bool graph = (SectionModeFlags & ModeGraph) != 0;
-    for (SectionRequest* r = CurrentSectionRequest; r; r = r->next) {
+    const bool graph = GraphMode();
+    for (SectionRequest* r = RunRequests(); r; r = r->next) {
         if (((r->flags & RequestRegionBuild) != 0) == graph) continue;
         if (!HasTin(r->first.surface) || (r->second.surface && !HasTin(r->second.surface))) continue;
+        if (!graph && !TakeRegionLayer(r)) return false;
         for (SurfaceRef* ref : {&r->first, &r->second}) {
             if (!ref->surface) continue;
             BuildReferenceTable(ref);
             ref->step = step;
             ref->last[1] = GridNull;
         }
-        RunningDistance = 0;
-        PathNumber = 0;
-        const SegmentNode* previous = nullptr;
-        for (SegmentNode* node = run.path; node;) {
-            SegmentNode* last = node;
-            while (last->next && !(last->next->flags & SegNewRun)) last = last->next;
-            SegmentNode* rest = last->next;
-            last->next = nullptr;
-            if (graph && previous && !SameXY(node->start, previous->end)) {
-                RunningDistance = 0;
-                ++PathNumber;
-            }
-            const int failed = CutSectionRun(node, r, SectionModeFlags);
-            last->next = rest;
-            previous = last;
-            node = rest;
-            if (failed) {
-                FreeRequestRunData(r);
-                break;
-            }
-            if (hst_usrbrk()) return false;
-        }
+        const CutOutcome cut = CutPathRuns(run, r);
+        if (cut == CutOutcome::Break) return false;
+        if (graph || cut == CutOutcome::Failed) continue;
+        if (CapBuildPass(r, RegionRun.ElevationFactor)) return false;
+        FreeRequestRunData(r);
     }
     return true;
 }
@@ -354,10 +388,15 @@ void DrawTheGraph() {
 
 // Steps 9 to 20 once the path is picked; every return goes to the clean-up.
 void CutAndDraw(GraphRun& run) {
-    const bool graph = (SectionModeFlags & ModeGraph) != 0;
+    const bool graph = GraphMode();
     UndoGroupBegin();
     run.undoOpen = true;
-    if (graph) {
+    if (!graph) {
+        hst_resbuf off{};
+        off.restype = RTSHORT;
+        off.resval.rint = 0;
+        if (hst_setvar("UCSICON", &off) != RTNORM) return;
+    } else {
         if (CopySectionRequests(&run.copies, CurrentSectionRequest)) return;
         SectionRequest* c = run.copies;
         for (SectionRequest* r = CurrentSectionRequest; r && c; r = r->next, c = c->next) {
@@ -366,9 +405,9 @@ void CutAndDraw(GraphRun& run) {
         }
     }
     drbase = 0;
-    for (SectionRequest* r = CurrentSectionRequest; r; r = r->next)
+    for (SectionRequest* r = RunRequests(); r; r = r->next)
         if (r->first.surface && PrepareRequestSurfaces(r)) return;
-    const double step = SectionSamplingStep(CurrentSectionRequest);
+    const double step = SectionSamplingStep(RunRequests());
     if (!(step > 0)) return;
     CoincidenceTolerance = step * 0.01;
     if (!run.path) {
@@ -378,6 +417,10 @@ void CutAndDraw(GraphRun& run) {
     PathCoordTolerance(run.path);
     run.path = IntersectSegmentList(run.path);
     if (!run.path) return;
+    if (!graph) {
+        hst_grtext(GetMsg(MsgCollecting));
+        BuildCapBoundary(run.path);
+    }
     if (!CutRequests(run, step)) return;
     if (graph) DrawTheGraph();
 }
@@ -392,7 +435,7 @@ void DrawProfileGraph() {
     if (hst_getvar("TILEMODE", &v) == RTNORM && ShortVar(v) == 0 &&
         ContinueBox(GetMsg(MsgPaperSpace), GetMsg(MsgPaperSpaceGoOn)) != 0)
         return;
-    const bool graph = (SectionModeFlags & ModeGraph) != 0;
+    const bool graph = GraphMode();
     if (graph && hst_getvar("WORLDUCS", &v) == RTNORM && ShortVar(v) != 1 && AbortBox(GetMsg(MsgUcsActive)) != 0)
         return;
     FreeCapBoundary();
@@ -420,6 +463,9 @@ void DrawProfileGraph() {
             hst_printf("%s", GetMsg(MsgSelectionFailed));
             return;
         }
+    } else {
+        run.path = RegionRun.SectionPathList;  // the run consumes the boundary list
+        RegionRun.SectionPathList = nullptr;
     }
     PrintMsg(MsgCutting);
     SetHighlight(0);

@@ -6,6 +6,7 @@
 // open contours through the polyline output (every vertex has z = the level).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ormesa/export.h"
 
@@ -43,34 +44,42 @@ double IndexInterval(double step);
 // One run's levels: the tracer, the z range and the intervals.
 struct ContourLevelRun {
     void (*trace)();           // ContourGridLevel or ContourTinLevel
-    void (*resetCodes)();      // TIN: clears the work codes before a lower level; may be null
+    // Announces the levels the run will trace (before the first); false when out of memory.
+    bool (*plan)(const std::vector<double>& planned);
     double zmin, zmax;
     double interval = 0;       // the interval used (levels by interval)
     double indexInterval = 0;  // index mode
     bool gridRun = true;
-    double lastAccepted = 0;   // TIN reset rule: the previous accepted level
+    bool outOfMemory = false;  // the plan failed: nothing was traced
 };
 
 // The interval for the z range: `interval` when above 0, else NiceNumber(range / levels).
 // Returns false (after a message) when no usable interval results or it gives more than
 // MaxContourLevels levels.
 bool ContourInterval(double zmin, double zmax, double* used);
-// Traces every multiple of run.interval from zmin to zmax. Returns false after a user break.
+// Traces every multiple of run.interval from zmin to zmax. Returns false after a user break
+// or when the plan fails.
 bool LevelsByInterval(ContourLevelRun& run);
 // Traces the levels of the file `elevfile`. Returns false when the file cannot be read
 // (message given).
 bool LevelsFromFile(ContourLevelRun& run);
+// Whether the `usecntrg` filter lets the level be drawn.
+bool LevelDrawn(double level);
 // Traces one level (index colour, `usecntrg` filter, the ClosedAsPlain bracket).
 void TraceLevel(ContourLevelRun& run, double level, bool indexColors);
 
 // Level tracers.
 void ContourGridLevel();
 void ContourTinLevel();
-// Grid tracer set-up and release for one run (after the cell flags are made).
+// Grid tracer set-up and release for one run (after the cell flags are made), and the plan of
+// its levels: the cells listed under the levels they cross.
 bool BeginGridContours();
+bool PlanGridLevels(const std::vector<double>& planned);
 void EndGridContours();
-// TIN tracer set-up (its edge lookup) and release for one run (after the work codes are made).
+// TIN tracer set-up (its edge lookup) and release for one run (after the work codes are made),
+// and the plan of its levels: the triangles listed under the levels they cross.
 bool BeginTinContours();
+bool PlanTinLevels(const std::vector<double>& planned);
 void EndTinContours();
 
 // Contours the current surface by `cmethod`; a host status.

@@ -69,6 +69,9 @@ double* GridNodeCoords();
 // Frees the node-coordinate cache (it is rebuilt on the next GridNodeCoords).
 void ReleaseGridNodeCoords();
 inline double* GridNodeY() { return GridNodes.x ? GridNodes.x + GridNodes.nx + 1 : nullptr; }
+// GridNodeCoords for a routine that walks the current surface's grid: GridCols and GridRows
+// are set to its node counts first; null after the out-of-memory message.
+double* WalkGridNodeCoords();
 
 // Marks the grid half of the surface's statistics block (when present) as not computed.
 void MarkGridStatsStale(SurfaceRecord* surface);

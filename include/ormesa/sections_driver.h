@@ -7,7 +7,9 @@
 
 struct SectionRequest;
 
-// The graph driver: one run over CurrentSectionRequest in the mode SectionModeFlags.
+// The graph driver: one run in the mode SectionModeFlags, over CurrentSectionRequest in graph
+// mode, or over the cap list of the region command (its boundary, SectionPathList, taken
+// over as the path) in region build, where every cut region request goes to CapBuildPass.
 void DrawProfileGraph();
 
 // Distance between samples on a surface: 0.33 x the diagonal of a grid cell (of its grid, or

@@ -70,6 +70,9 @@ void DrawGraphGrid(const SurfaceRef& stations, double offsetX, double offsetY, c
 void DrawTicksAndLabels(const SurfaceRef& stations, double tick, double offsetX, double offsetY, double firstX,
                         double firstY, double w, double h, bool labels, char mode);
 
+// The layer of the request's entities: its label, or the layer current at the start of the
+// run for the label "Current" (any case) or none.
+const char* RequestLayerName(const SectionRequest* request);
 // The profile of the request's first reference, one line per piece in its graph's cell.
 int DrawProfileLines(const SectionRequest* request);
 // Pulls every elevation of every request into [vert_min, vert_max].

@@ -96,3 +96,9 @@ TinBuildResult BuildTinArrays(const double* points, uint32_t n, bool leanLeft,
 // LastTinWasPartial says so until the next build), or another result with no TIN.
 int BuildTin();
 extern int LastTinWasPartial;
+// BuildTin with the arrays made by `build` (given `context` and the arguments of
+// BuildTinArrays, with its results); without `prepare` the points must already be in (y, x)
+// order without duplicates.
+using TinArrayBuilder = TinBuildResult (*)(void* context, const double* points, uint32_t n, bool leanLeft,
+                                           const TinBuildHooks& hooks, TinArrays& out);
+int BuildTinWith(TinArrayBuilder build, void* context, bool prepare);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ormesa/tin.h"
 
@@ -21,3 +22,34 @@ uint32_t SweepFanPoint(const double* points, uint32_t n);
 // Allocates zeroed arrays of n run ends and `words` neighbour entries; false (nothing
 // allocated) when memory runs out.
 bool AllocateTinArrays(uint32_t n, size_t words, TinArrays& out);
+
+// A Delaunay triangulation kept between builds, for a caller that adds points to a TIN it
+// has built: after every step its TIN is the one DelaunayTinArrays gives for all its points.
+class DelaunayMesh {
+public:
+    DelaunayMesh();
+    ~DelaunayMesh();
+    DelaunayMesh(const DelaunayMesh&) = delete;
+    DelaunayMesh& operator=(const DelaunayMesh&) = delete;
+
+    // DelaunayTinArrays, keeping the triangulation when it holds all the points (Built()):
+    // not after a stop, or where the points were left to the sweep or gave no TIN.
+    TinBuildResult Build(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks, TinArrays& out);
+    bool Built() const { return impl_ != nullptr; }
+    void Reset();
+    // Takes new numbers for the points (vertex v becomes map[v]): they now lie at `points`
+    // and number n, those still to be inserted included.
+    void Renumber(const double* points, uint32_t n, const uint32_t* map);
+    // Inserts points[0, count) (no vertex shares their plan position), the walk to each
+    // starting at vertex near[i], calling hooks.afterInsert after each (its answer is not
+    // taken). False, with no mesh, where the TIN of all points would be left to the sweep or
+    // memory runs out.
+    bool Insert(const uint32_t* points, const uint32_t* near, size_t count, bool leanLeft, const TinBuildHooks& hooks);
+    // Writes the TinAdjacency of the mesh (every point must be a vertex); false when memory
+    // runs out.
+    bool Write(TinArrays& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -109,7 +109,7 @@ int Poly3d(Token t) {
 }
 
 // A 2D polyline through the points; "ARC" "3POINT" mid end adds an arc segment (the bulge
-// kept on the vertex it starts from).
+// kept on the vertex it starts from); a last word "C" (or "CLOSE") closes it.
 int Polyline2d(Token t) {
     std::vector<std::array<double, 4>> vertices;  // x, y, z, bulge
     for (double p[3], m[3]; t;) {
@@ -135,6 +135,7 @@ int Polyline2d(Token t) {
     follows.restype = 66;
     follows.resval.rint = 1;
     flags.restype = 70;
+    flags.resval.rint = IsWord(t, {"C", "_C", "CLOSE", "_CLOSE"}) ? 1 : 0;
     bulge.restype = 42;
     const double origin[3] = {0, 0, vertices[0][2]};
     if (MakeSimple("POLYLINE", {follows, PointGroup(10, origin), flags}) != RTNORM) return RTERROR;

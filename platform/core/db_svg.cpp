@@ -1,5 +1,6 @@
 // The host's screen as a picture: "@dump svg FILE" writes the current drawing (its entities in
-// plan, in their colours) and the temporary vectors still on screen as an SVG image.
+// plan, in their colours), the temporary vectors still on screen and the frame of the current
+// view (a dashed rectangle "view" with the view direction) as an SVG image.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core_host.h"
+#include "db_entities.h"
 #include "db_geom.h"
 #include "db_store.h"
 #include "host/hxpath.h"
@@ -104,6 +106,25 @@ std::vector<std::vector<std::array<double, 3>>> FaceEdges(const ZnEntity& e) {
     return edges;
 }
 
+// The plan window of the view: VIEWSIZE high around VIEWCTR, as wide as the screen's aspect.
+Box ViewWindow() {
+    double centre[3] = {0, 0, 0}, screen[3] = {800, 600, 0};
+    PointVar("VIEWCTR", centre);
+    PointVar("SCREENSIZE", screen);
+    const double h = RealVar("VIEWSIZE", 0), w = screen[1] > 0 ? h * screen[0] / screen[1] : h;
+    return Box{{centre[0] - w / 2, centre[1] - h / 2}, {centre[0] + w / 2, centre[1] + h / 2}};
+}
+
+void PutView(std::FILE* f, const Box& view, double stroke) {
+    double dir[3] = {0, 0, 1};
+    PointVar("VIEWDIR", dir);
+    std::fprintf(f,
+                 "<rect id=\"view\" x=\"%.17g\" y=\"%.17g\" width=\"%.17g\" height=\"%.17g\" "
+                 "stroke=\"#808080\" stroke-dasharray=\"%.6g\" data-viewdir=\"%.17g %.17g %.17g\"/>\n",
+                 view.lo[0], -view.hi[1], view.hi[0] - view.lo[0], view.hi[1] - view.lo[1], 4 * stroke, dir[0], dir[1],
+                 dir[2]);
+}
+
 void PutPolyline(std::FILE* f, const std::string& color, const std::vector<std::array<double, 3>>& pts) {
     std::fprintf(f, "<polyline stroke=\"%s\" points=\"", color.c_str());
     for (const auto& p : pts) std::fprintf(f, "%.10g,%.10g ", p[0], -p[1]);
@@ -133,7 +154,9 @@ void WriteSvg(const std::string& file) {
         Widen(box, tg.history[i].from, any);
         Widen(box, tg.history[i].to, any);
     }
-    if (!any) box = Box{{0, 0}, {1, 1}};
+    const Box view = ViewWindow();
+    Widen(box, view.lo, any);
+    Widen(box, view.hi, any);
     double w = std::max(box.hi[0] - box.lo[0], 1e-9), h = std::max(box.hi[1] - box.lo[1], 1e-9);
     double margin = 0.02 * std::max(w, h), stroke = 0.0015 * std::max(w, h);
     std::FILE* f = hxpath::Open(file, "w");
@@ -176,6 +199,7 @@ void WriteSvg(const std::string& file) {
         std::fprintf(f, "<line x1=\"%.10g\" y1=\"%.10g\" x2=\"%.10g\" y2=\"%.10g\" stroke=\"%s\"/>\n", v.from[0],
                      -v.from[1], v.to[0], -v.to[1], ColorText(v.color < 0 ? 7 : v.color).c_str());
     }
+    PutView(f, view, stroke);
     std::fprintf(f, "</g>\n</svg>\n");
     if (std::fclose(f) != 0) hxcore::Record("warning", "cannot write " + file);
 }

@@ -2,14 +2,17 @@
 // points and a grid keeps its points (the grid's nodes are triangulated in a record apart),
 // a grid-only surface takes the nodes, flat point sets get a raised top, the interpolation
 // options are as before, and polygons are cleaned and oriented without touching the active
-// boundary.
+// boundary, against shapely on the vertices that sit beside the ring's wrap-around.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "../modelling/grid_fixture.h"
+#include "contour_fixture.h"
 #include "ormesa/display_tin.h"
 #include "ormesa/grid.h"
 #include "ormesa/options.h"
@@ -150,6 +153,59 @@ TEST_F(DisplayTinPrep, LoadPointListCleansAndOrients) {
     EXPECT_EQ(ActiveBoundary.BoundaryExtents[2], 8);
     std::free(p.Vertices);
     FreeBoundaryPolygon();
+}
+
+std::string Numbers(const double* v, int32_t count, int stride) {
+    std::ostringstream s;
+    s.precision(17);
+    for (int32_t k = 0; k < count; ++k) s << v[stride * k] << ' ' << v[stride * k + 1] << ' ';
+    return s.str();
+}
+
+TEST_F(DisplayTinPrep, LoadPointListAgreesWithShapely) {
+    if (!contourtest::HavePython("shapely")) GTEST_SKIP() << "python3-shapely is not installed";
+    struct Case {
+        const char* why;
+        std::vector<double> v;  // x, y, bulge
+    };
+    const Case cases[] = {
+        {"a square whose vertex 0 is the midpoint of its bottom side", {4, 0, 0, 8, 0, 0, 8, 8, 0, 0, 8, 0, 0, 0, 0}},
+        {"the same square clockwise", {4, 0, 0, 0, 0, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0}},
+        {"vertex 1 between two straight edges", {0, 0, 0, 4, 0, 0, 8, 0, 0, 8, 8, 0, 0, 8, 0}},
+        {"vertices 0 and 1 both on the bottom side", {2, 0, 0, 4, 0, 0, 6, 0, 0, 6, 6, 0, 0, 6, 0, 0, 0, 0}},
+        {"the last vertex on the closing side", {0, 0, 0, 6, 0, 0, 6, 6, 0, 0, 6, 0, 0, 3, 0}},
+        {"a clockwise L whose last vertex is on its bottom", {0, 0, 0, 0, 4, 0, 2, 4, 0, 2, 2, 0, 4, 2, 0, 4, 0, 0, 2, 0, 0}},
+        {"a concave arrow", {0, 0, 0, 10, 0, 0, 10, 3, 0, 5, 1.5, 0, 0, 3, 0}},
+        {"a clockwise pentagon with a repeated vertex", {0, 0, 0, 0, 5, 0, 0, 5, 0, 4, 7, 0, 8, 5, 0, 6, 0, 0}},
+        {"two vertices on the top side", {0, 0, 0, 9, 0, 0, 9, 3, 0, 6, 3, 0, 3, 3, 0, 0, 3, 0}},
+        {"a slanted side with a vertex on it", {0, 0, 0, 3, 1, 0, 6, 2, 0, 6, 6, 0, 0, 6, 0}},
+        {"three collinear vertices", {0, 0, 0, 1, 1, 0, 2, 2, 0}},
+    };
+    std::string args;
+    for (const Case& c : cases) {
+        BoundaryPolygonRecord p = Chain(c.v);
+        ActiveBoundary.BoundaryTolerance = 0;
+        ASSERT_EQ(LoadPointList(&p), 0) << c.why;
+        // Behind the last vertex: copies of vertices 0 and 1 as they now stand.
+        for (int k = 0; k < 2 && p.Count >= 2; ++k)
+            EXPECT_EQ(std::memcmp(p.Vertices + 3 * (p.Count + k), p.Vertices + 3 * k, 3 * sizeof(double)), 0)
+                << c.why << ": copy of vertex " << k;
+        const double* e = ActiveBoundary.BoundaryExtents;
+        std::ostringstream text;
+        text.precision(17);
+        text << Numbers(c.v.data(), static_cast<int32_t>(c.v.size() / 3), 3) << ';' << Numbers(p.Vertices, p.Count, 3) << ';'
+             << ((p.Word & PolygonConvexBit) ? 1 : 0) << ';' << e[0] << ' ' << e[1] << ' ' << e[2] << ' ' << e[3] << ';'
+             << ActiveBoundary.BoundaryTolerance << ' ' << curvefac;
+        args += " '" + text.str() + "'";
+        EXPECT_EQ(ActiveBoundary.BoundaryClip, p.Count ? 1 : 0) << c.why;
+        std::free(p.Vertices);
+    }
+    std::istringstream out(contourtest::RunPython("polygon_oracle.py", args));
+    for (const Case& c : cases) {
+        std::string line;
+        ASSERT_TRUE(std::getline(out, line)) << c.why;
+        EXPECT_EQ(line, "ok") << c.why;
+    }
 }
 
 }  // namespace

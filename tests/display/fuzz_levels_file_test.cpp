@@ -1,7 +1,8 @@
 // Contour levels files under damage, plain and with level and colour pairs, for grid runs
 // that take their interval from the file and for TIN runs: every read ends without fault,
 // traces only levels within the run's range, sets only host colours, and an interval taken
-// from a damaged file is either usable or refused by the interval check.
+// from a damaged file is either usable or refused by the interval check; the levels announced
+// to the tracer before the first are the levels it then traces.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,10 +20,13 @@
 
 namespace {
 
-std::vector<double> Traced;
+std::vector<double> Traced, Planned;
 
 void Trace() { Traced.push_back(Contours.ContourLevel); }
-void ResetCodes() {}
+bool Plan(const std::vector<double>& levels) {
+    Planned = levels;
+    return true;
+}
 
 TEST(FuzzLevelsFile, DamagedFilesReadSafely) {
     hxtest::Host::Reset();
@@ -39,12 +43,16 @@ TEST(FuzzLevelsFile, DamagedFilesReadSafely) {
         color = 1;
         std::snprintf(elevfile, sizeof elevfile, "%s", name.c_str());
         std::ofstream(name, std::ios::binary) << variants[k];
-        ContourLevelRun run{Trace, k % 2 ? ResetCodes : nullptr, -5, 30};
+        ContourLevelRun run{Trace, k % 2 ? Plan : nullptr, -5, 30};
         run.gridRun = k % 2 == 0;
         Contours.CloseContours = k % 4 == 0;
         Contours.ContourColorIndex = 1;
         Traced.clear();
+        Planned.clear();
         ASSERT_TRUE(LevelsFromFile(run));
+        if (run.plan) {
+            EXPECT_EQ(Planned, Traced) << "the levels announced are the levels traced";
+        }
         for (double level : Traced) {
             EXPECT_TRUE(level >= -5 && level <= 30) << level << " from:\n" << variants[k];
         }

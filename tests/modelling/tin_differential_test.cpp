@@ -15,71 +15,14 @@
 
 #include "ormesa/tin_delaunay.h"
 #include "ormesa/tin_predicates.h"
+#include "tin_exact.h"
 #include "tin_fixture.h"
 
 namespace {
 
-using Edge = std::pair<uint32_t, uint32_t>;
-
-const double* Pt(const std::vector<double>& p, uint32_t i) { return p.data() + 3 * size_t(i); }
-
-// Points on the convex hull's boundary, collinear ones included, by exact orientation.
-size_t ExactHullCount(const std::vector<double>& p) {
-    const uint32_t n = uint32_t(p.size() / 3);
-    std::vector<uint32_t> idx(n);
-    for (uint32_t i = 0; i < n; ++i) idx[i] = i;
-    std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
-        return Pt(p, a)[0] < Pt(p, b)[0] || (Pt(p, a)[0] == Pt(p, b)[0] && Pt(p, a)[1] < Pt(p, b)[1]);
-    });
-    std::vector<uint32_t> h;
-    auto chain = [&](auto begin, auto end) {
-        const size_t base = h.size();
-        for (auto it = begin; it != end; ++it) {
-            while (h.size() >= base + 2 && ExactOrient(Pt(p, h[h.size() - 2]), Pt(p, h.back()), Pt(p, *it)) < 0)
-                h.pop_back();
-            h.push_back(*it);
-        }
-        h.pop_back();
-    };
-    chain(idx.begin(), idx.end());
-    chain(idx.rbegin(), idx.rend());
-    return std::set<uint32_t>(h.begin(), h.end()).size();
-}
-
-// The edges of a TIN with the third corners of their triangles, and whether the TIN is a
-// Delaunay triangulation of all its points in exact arithmetic; `bad` receives the edges
-// that are not strictly locally Delaunay (or not locally Delaunay at all) go to `notStrict`.
-struct ExactCheck {
-    std::map<Edge, std::vector<uint32_t>> edges;
-    std::set<Edge> notStrict;
-    bool delaunay = true;
-    bool hullShort = false;  // fewer triangles than the exact hull gives
-};
-
-ExactCheck CheckExact(const std::vector<double>& p, const TinView& tin) {
-    ExactCheck r;
-    size_t triangles = 0;
-    tin.ForEachTriangle([&](uint32_t i, uint32_t a, uint32_t b) {
-        ++triangles;
-        if (ExactOrient(Pt(p, i), Pt(p, a), Pt(p, b)) <= 0) r.delaunay = false;
-        const uint32_t v[3] = {i, a, b};
-        for (int e = 0; e < 3; ++e) {
-            const uint32_t s = v[e], t = v[(e + 1) % 3];
-            r.edges[{std::min(s, t), std::max(s, t)}].push_back(v[(e + 2) % 3]);
-        }
-    });
-    for (auto& [e, third] : r.edges) {
-        if (third.size() != 2) continue;
-        const double *a = Pt(p, e.first), *b = Pt(p, e.second);
-        if (ExactOrient(a, b, Pt(p, third[0])) < 0) std::swap(a, b);
-        const int in = ExactInCircle(a, b, Pt(p, third[0]), Pt(p, third[1]));
-        if (in >= 0) r.notStrict.insert(e);
-        if (in > 0) r.delaunay = false;
-    }
-    const uint32_t n = tin.pointCount;
-    if (triangles != 2 * size_t(n) - 2 - ExactHullCount(p)) r.delaunay = false, r.hullShort = true;
-    return r;
-}
+using tinexact::CheckExact;
+using tinexact::Edge;
+using tinexact::ExactCheck;
 
 bool SameArrays(const TinArrays& a, const TinArrays& b, uint32_t n) {
     if (a.triangleCount != b.triangleCount) return false;
@@ -250,3 +193,31 @@ TEST(TinDifferential, StoppedBuildLeavesTheSweepPartialTin) {
 }
 
 }  // namespace
+
+// The running triangle counts of the progress text are the sweep's, poll for poll (a
+// builder that polls more often after a long collinear start repeats the final count).
+TEST(TinDifferential, ProgressCountsAreTheSweeps) {
+    std::mt19937_64 rng(47);
+    std::vector<double> run;
+    for (int k = 0; k < 12; ++k) run.insert(run.end(), {double(k), 0, 0});
+    for (int k = 0; k < 30; ++k) run.insert(run.end(), {double(rng() % 100) / 7, 1 + double(rng() % 100) / 9, 0});
+    for (const std::vector<double>& raw :
+         {Random(rng, 800, 100, 0), Lattice(rng, 20, 30, 0), SurveyLines(rng, 4, 40), run}) {
+        std::vector<long> counts[2];
+        TinBuildHooks hooks;
+        hooks.afterInsert = [](void* x, long triangles) {
+            static_cast<std::vector<long>*>(x)->push_back(triangles);
+            return false;
+        };
+        tinfix::Built fast, sweep;
+        hooks.context = &counts[0];
+        BuildWith(fast, raw, false, hooks, DelaunayTinArrays);
+        hooks.context = &counts[1];
+        BuildWith(sweep, raw, false, hooks, SweepTinArrays);
+        ASSERT_GE(counts[0].size(), counts[1].size());
+        ASSERT_FALSE(counts[1].empty());
+        for (size_t k = 0; k < counts[0].size(); ++k)
+            ASSERT_EQ(counts[0][k], counts[1][std::min(k, counts[1].size() - 1)]) << "poll " << k;
+        EXPECT_EQ(counts[1].back(), long(sweep.arrays.triangleCount));
+    }
+}

@@ -3,9 +3,13 @@
 #pragma once
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,42 @@ inline std::string Oracle(const char* mode, const std::string& input) {
 inline bool HasPython(const char* module) {
     const std::string cmd = std::string("/usr/bin/python3 -c 'import ") + module + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// The host run of a script on a surface "SITE" of `points` random points on a curved
+// ground (pts.om, seed `seed`), its drawing exported to SITE.DXF, then the python `check`
+// in the same folder; the check's output and then the host's. Empty when the host program,
+// the DXF module, ezdxf, matplotlib or shapely is missing.
+inline std::string RunSiteScript(int points, unsigned seed, const std::string& script, const std::string& check) {
+    const std::string bin = HX_BINARY_DIR "/out";
+    if (!std::filesystem::exists(bin + "/hxhost")) return "";
+    if (!std::filesystem::exists(bin + "/libhxdxfport.so")) return "";
+    if (!HasPython("matplotlib.tri") || !HasPython("shapely") || !HasPython("ezdxf")) return "";
+    const std::string dir = std::string(HX_BINARY_DIR "/site_run_") + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir + "/pts.om");
+        out.precision(17);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 100);
+        for (int k = 0; k < points; ++k) {
+            const double x = u(rng), y = u(rng);
+            out << x << ' ' << y << ' ' << 0.02 * x * x - 0.5 * y + 3 * std::sin(x / 7.0) << '\n';
+        }
+    }
+    std::ofstream(dir + "/run.scr") << "@load ormesa\n@module hxdxfport\n(OMI_OML \"pts.om\" \"SITE\")\n"
+                                    << "(OMI_OPT \"dorder\" 0)\n" << script << "DXFOUT\nsite\n";
+    std::ofstream(dir + "/check.py") << check;
+    const std::string run = "cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin + "' -s run.scr > out.txt 2>&1; " +
+                            "/usr/bin/python3 check.py 2>&1; cat out.txt";
+    std::string out;
+    if (std::FILE* pipe = popen(run.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(dir);
+    return out.empty() ? "no output" : out;
 }
 
 }  // namespace cutfix

@@ -127,38 +127,9 @@ TEST(GraphDriver, SamplingStepAndCoordinateTolerance) {
     EXPECT_EQ(FitVerticalScale(10, 7, 5), 5);
 }
 
-// A surface "SITE" of random points on a curved ground, and the host run of a script on it.
-
+// The host run of a script on the surface "SITE" of 300 random points.
 std::string RunSection(const std::string& script, const std::string& check) {
-    const std::string bin = HX_BINARY_DIR "/out";
-    if (!std::filesystem::exists(bin + "/hxhost")) return "";
-    if (!std::filesystem::exists(bin + "/libhxdxfport.so")) return "";
-    if (!cutfix::HasPython("matplotlib.tri") || !cutfix::HasPython("shapely") || !cutfix::HasPython("ezdxf")) return "";
-    const std::string dir = std::string(HX_BINARY_DIR "/sect_run_") + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream out(dir + "/pts.om");
-        out.precision(17);
-        std::mt19937 rng(41);
-        std::uniform_real_distribution<double> u(0, 100);
-        for (int k = 0; k < 300; ++k) {
-            const double x = u(rng), y = u(rng);
-            out << x << ' ' << y << ' ' << 0.02 * x * x - 0.5 * y + 3 * std::sin(x / 7.0) << '\n';
-        }
-    }
-    std::ofstream(dir + "/run.scr") << "@load ormesa\n@module hxdxfport\n(OMI_OML \"pts.om\" \"SITE\")\n"
-                                    << "(OMI_OPT \"dorder\" 0)\n" << script << "DXFOUT\nsite\n";
-    std::ofstream(dir + "/check.py") << check;
-    const std::string run = "cd '" + dir + "' && '" + bin + "/hxhost' --libdir '" + bin + "' -s run.scr > out.txt 2>&1; " +
-                            "/usr/bin/python3 check.py 2>&1";
-    std::string out;
-    if (std::FILE* pipe = popen(run.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-        pclose(pipe);
-    }
-    std::filesystem::remove_all(dir);
-    return out.empty() ? "no output" : out;
+    return cutfix::RunSiteScript(300, 41, script, check);
 }
 
 // Reads the profile polylines (layer 0) from the DXF export (ezdxf), maps them back to
