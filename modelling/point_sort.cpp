@@ -2,8 +2,11 @@
 // shared by the add-on, the preparation of a surface's points for triangulation with the
 // renumbering of its breakline vertices, and the command that removes duplicated points.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "host/hst.h"
 #include "ormesa/break_tin.h"
@@ -131,7 +134,115 @@ struct Point3 {
     double p[3];
 };
 
+// A key whose unsigned order is the numeric order of v (-0.0 taken as 0.0).
+uint64_t OrderKey(double v) {
+    v += 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// The smallest and largest final rank of a run of the merge sort.
+struct RankSpan {
+    uint64_t lo, hi;
+};
+
+// The merges the merge sort makes on records with these final ranks, counted and ticked
+// in its order: a run is merged exactly when a record of its lower half ends after one of
+// its upper half.
+RankSpan ReplayMerges(const uint64_t* rank, size_t count, long& merges) {
+    if (count < 3) {
+        const uint64_t last = rank[count - 1];
+        return {std::min(rank[0], last), std::max(rank[0], last)};
+    }
+    const size_t h = count / 2;
+    const RankSpan upper = ReplayMerges(rank + h, count - h, merges);
+    const RankSpan lower = ReplayMerges(rank, h, merges);
+    if (lower.hi > upper.lo) {
+        ProgressTick(merges);
+        ++merges;
+    }
+    return {std::min(lower.lo, upper.lo), std::max(lower.hi, upper.hi)};
+}
+
+// Sorts records whose first two doubles are x and y into sweep order, equal records in
+// their order: a stable radix sort of the y keys, 11 bits a pass (a pass whose digit is the
+// same in every key is skipped), then each run of equal y sorted by x and record number,
+// and the records moved once. Records already in order are left alone. The progress shown
+// is the merge sort's (with `verbose` on its merges are replayed from the ranks). False
+// when memory runs out (nothing is changed then).
+template <class Record>
+bool RadixSortYX(Record* records, size_t count) {
+    if (count < 2) return true;
+    const auto xy = [&](size_t i) { return reinterpret_cast<const double*>(records + i); };
+    ProgressInterval = 100;
+    ProgressCountdown = 1;
+    long merges = 0;
+    size_t sorted = 1;
+    while (sorted < count && YXLessEqual(xy(sorted - 1), xy(sorted))) ++sorted;
+    if (sorted >= count) {
+        ProgressDone(merges);
+        return true;
+    }
+    try {
+        struct Item {
+            uint64_t key;
+            uint64_t index;
+        };
+        std::vector<Item> items(count), other(count);
+        constexpr int kBits = 11, kPasses = 6;  // 64 bits in digits of 11
+        constexpr uint32_t kBuckets = 1u << kBits;
+        const auto digit = [](uint64_t key, int d) { return static_cast<uint32_t>(key >> (kBits * d)) & (kBuckets - 1); };
+        std::vector<uint32_t> counts(kPasses * kBuckets);
+        for (size_t i = 0; i < count; ++i) {
+            items[i] = {OrderKey(xy(i)[1]), i};
+            for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + digit(items[i].key, d)];
+        }
+        for (int d = 0; d < kPasses; ++d) {
+            uint32_t* bucket = counts.data() + d * kBuckets;
+            if (bucket[digit(items[0].key, d)] == count) continue;
+            uint32_t at = 0;
+            for (uint32_t b = 0; b < kBuckets; ++b) {
+                const uint32_t c = bucket[b];
+                bucket[b] = at;
+                at += c;
+            }
+            for (const Item& item : items) other[bucket[digit(item.key, d)]++] = item;
+            items.swap(other);
+        }
+        for (size_t i = 0; i < count;) {
+            size_t end = i + 1;
+            while (end < count && items[end].key == items[i].key) ++end;
+            if (end - i > 1) {
+                for (size_t k = i; k < end; ++k) items[k].key = OrderKey(xy(items[k].index)[0]);
+                std::sort(items.begin() + i, items.begin() + end, [](const Item& a, const Item& b) {
+                    return a.key < b.key || (a.key == b.key && a.index < b.index);
+                });
+            }
+            i = end;
+        }
+        if (verbose) {
+            std::vector<uint64_t> rank(count);
+            for (size_t i = 0; i < count; ++i) rank[items[i].index] = i;
+            ReplayMerges(rank.data(), count, merges);
+        }
+        std::vector<Item>().swap(other);
+        std::vector<Record> moved(count);
+        constexpr size_t kAhead = 16;  // records fetched ahead of the copy
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) __builtin_prefetch(records + items[i + kAhead].index);
+            moved[i] = records[items[i].index];
+        }
+        std::copy(moved.begin(), moved.end(), records);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ProgressDone(merges);
+    return true;
+}
+
 void SortTracked(TrackedPoint* records, size_t count) {
+    if (RadixSortYX(records, count)) return;
     if (SortRecords(records, count, TrackedOps{})) return;
     std::stable_sort(records, records + count, [](const TrackedPoint& a, const TrackedPoint& b) {
         return !YXLessEqual(b.p, a.p);
@@ -190,8 +301,9 @@ void MergeSort(void* base, size_t count, size_t size, int (*compare)(const void*
 }
 
 void SortPointsYX(double* points, size_t count) {
-    if (SortRecords(points, count, PointOps{})) return;
     Point3* first = reinterpret_cast<Point3*>(points);
+    if (RadixSortYX(first, count)) return;
+    if (SortRecords(points, count, PointOps{})) return;
     std::stable_sort(first, first + count, [](const Point3& a, const Point3& b) {
         return !YXLessEqual(b.p, a.p);
     });

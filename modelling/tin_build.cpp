@@ -15,9 +15,9 @@
 // row takes over the part of the fan to its right by swaps, one per lattice column. Each of
 // those intermediate triangulations is the only Delaunay one of the points inserted so far,
 // so the swaps are what the sweep order prescribes; the buffer handling above keeps them
-// free of allocation. BuildTinArrays therefore builds points in long rows with the Delaunay
-// builder (tin_delaunay.cpp), which gives the same TIN in O(n log n) and leaves to the sweep
-// the inputs whose TIN depends on the sweep order.
+// free of allocation. BuildTinArrays therefore builds with the Delaunay builder
+// (tin_delaunay.cpp), which gives the same TIN in O(n log n) and leaves to the sweep the
+// inputs whose TIN depends on the sweep order.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -288,23 +288,11 @@ TinBuildResult SweepTinArrays(const double* points, uint32_t n, bool leanLeft, c
     return builder.Run(out);
 }
 
-namespace {
-
-// Whether the points (in sweep order) lie in rows of equal y eight points long or longer on
-// average: the gridded data on which the sweep's fans make it slow.
-bool LongRows(const double* p, uint32_t n) {
-    uint64_t rows = n ? 1 : 0;
-    for (uint32_t i = 1; i < n; ++i) rows += p[3 * static_cast<size_t>(i) + 1] != p[3 * static_cast<size_t>(i) - 2];
-    return n >= 8 * rows;
-}
-
-}  // namespace
-
-// Both builders give the same TIN; the Delaunay builder takes the long rows, where it is the
-// faster. The debug drawing shows the sweep's own edges, so it takes the sweep.
+// Both builders give the same TIN; the Delaunay builder is the faster on every input. The
+// debug drawing shows the sweep's own edges, so it takes the sweep.
 TinBuildResult BuildTinArrays(const double* points, uint32_t n, bool leanLeft,
                               const TinBuildHooks& hooks, TinArrays& out) {
-    if (hooks.edge || !LongRows(points, n)) return SweepTinArrays(points, n, leanLeft, hooks, out);
+    if (hooks.edge) return SweepTinArrays(points, n, leanLeft, hooks, out);
     return DelaunayTinArrays(points, n, leanLeft, hooks, out);
 }
 

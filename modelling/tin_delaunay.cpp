@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,21 +23,10 @@
 
 namespace {
 
-constexpr uint32_t kGhost = 0xFFFFFFFEu;  // the vertex at infinity
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kGhost = 0xFFFFFFFEu;  // the vertex at infinity
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// Counter-clockwise vertices; nb[k] is the triangle across the side opposite v[k]. A ghost
-// triangle has kGhost as v[2]; its side v[0] -> v[1] is a hull edge with the TIN on its
-// right.
-struct Tri {
-    uint32_t v[3];
-    uint32_t nb[3];
-};
-
-// Position of vertex x in t (x must be a vertex of t).
-int Pos(const Tri& t, uint32_t x) { return t.v[0] == x ? 0 : t.v[1] == x ? 1 : 2; }
 
 constexpr uint32_t kCurveBits = 13;  // the Hilbert curve runs over 2^13 by 2^13 cells
 constexpr uint32_t kRounds = 20;
@@ -59,11 +49,11 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
     return d;
 }
 
-// The insertion order of points [0, n) except the three of the first triangle: rounds of
-// doubling size (a point's round is drawn from a hash of its number, so the order is the
-// same on every run), each round along the Hilbert curve over the points' box. Sorted by
-// two stable 16-bit radix passes over the round and curve index.
-std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n, const uint32_t first[3]) {
+// The insertion order of points [0, n): rounds of doubling size (a point's round is drawn
+// from a hash of its number, so the order is the same on every run), each round along the
+// Hilbert curve over the points' box. Sorted by a stable radix sort of (key, number) pairs
+// over the round and curve index, 11 bits a pass.
+std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     double x0 = p[0], y0 = p[1], x1 = p[0], y1 = p[1];
     for (uint32_t i = 1; i < n; ++i) {
         const double* q = p + 3 * static_cast<size_t>(i);
@@ -72,72 +62,123 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n, const uint32_t
     }
     const uint32_t last = (1u << kCurveBits) - 1;
     const double sx = x1 > x0 ? last / (x1 - x0) : 0, sy = y1 > y0 ? last / (y1 - y0) : 0;
-    std::vector<uint32_t> keys(n), order, sorted;
-    order.reserve(n);
+    constexpr uint32_t kBits = 11, kBuckets = 1u << kBits;
+    constexpr int kPasses = 3;  // the keys have 2 * kCurveBits + 5 bits
+    struct Item {
+        uint32_t key, point;
+    };
+    std::vector<Item> items(n), other(n);
+    std::vector<uint32_t> count(kPasses * kBuckets);
     for (uint32_t i = 0; i < n; ++i) {
-        if (i == first[0] || i == first[1] || i == first[2]) continue;
         const double* q = p + 3 * static_cast<size_t>(i);
         const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
         const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
         const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
         const uint32_t round = hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
-        keys[i] = ((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy);
-        order.push_back(i);
+        items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), i};
+        for (int d = 0; d < kPasses; ++d) ++count[d * kBuckets + ((items[i].key >> (kBits * d)) & (kBuckets - 1))];
     }
-    sorted.resize(order.size());
-    std::vector<uint32_t> count(65537);
-    for (int shift = 0; shift < 32; shift += 16) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const uint32_t i : order) ++count[((keys[i] >> shift) & 0xFFFFu) + 1];
-        for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-        for (const uint32_t i : order) sorted[count[(keys[i] >> shift) & 0xFFFFu]++] = i;
-        order.swap(sorted);
+    for (int d = 0; d < kPasses; ++d) {
+        uint32_t* bucket = count.data() + d * kBuckets;
+        uint32_t at = 0;
+        for (uint32_t b = 0; b < kBuckets; ++b) {
+            const uint32_t c = bucket[b];
+            bucket[b] = at;
+            at += c;
+        }
+        for (const Item& item : items) other[bucket[(item.key >> (kBits * d)) & (kBuckets - 1)]++] = item;
+        items.swap(other);
     }
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = items[i].point;
     return order;
 }
 
+// Counter-clockwise vertices; nb[k] is the corner across the side opposite v[k], as
+// 3 * triangle + position: the corner of the neighbour opposite the same side. A ghost
+// triangle has the vertex at infinity as v[2]; its side v[0] -> v[1] is a hull edge with the
+// TIN on its right.
+struct Tri {
+    uint32_t v[3];
+    uint32_t nb[3];
+};
+
+inline uint32_t Next(uint32_t k) { return k == 2 ? 0 : k + 1; }
+inline uint32_t Prev(uint32_t k) { return k == 0 ? 2 : k - 1; }
+
+// The mesh works on its own numbering of the points, the insertion order, with the
+// coordinates copied in that order so that points inserted one after another lie side by
+// side in memory.
 class Delaunay {
 public:
     Delaunay(const double* points, uint32_t n) : p_(points), n_(n) {}
 
-    // Triangulates points [0, n); false when no three of them are off one line.
-    bool Start(uint32_t first[3]);
-    void Insert(uint32_t q);
-    uint32_t Triangles() const { return finite_; }
-    uint32_t VertexCount() const { return n_; }
+    // Numbers the points in insertion order and makes the first triangle; false when no
+    // three points are off one line.
+    bool Start();
+    // Inserts the points after the first triangle, calling poll() after each; stops (false)
+    // when it returns true.
+    template <class Poll>
+    bool InsertAll(Poll poll) {
+        for (uint32_t q = 3; q < Vertices(); ++q) {
+            Insert(q);
+            if (poll(finite_)) return false;
+        }
+        return true;
+    }
     // Gives every exactly cocircular quadrilateral the rectangle rule's diagonal; false when
     // one is not an axis-aligned rectangle with an otherwise empty circle.
     bool ApplyRectangleRule(bool leanLeft);
     bool Pack(uint32_t total, TinArrays& out);
+    uint32_t Triangles() const { return finite_; }
+    // The number of points in sweep order (the vertices and those still to be inserted).
+    uint32_t PointCount() const { return n_; }
     // Takes new numbers for the points (vertex v becomes map[v]); the points now lie at
     // `points` and number n, those not yet inserted included.
     void Renumber(const double* points, uint32_t n, const uint32_t* map);
-    // Inserts q with the walk starting at a triangle of the inserted vertex `near`.
+    // Inserts point q (in sweep numbers) with the walk starting near the vertex `near`.
     void InsertNear(uint32_t q, uint32_t near);
-    // The rectangle rule on the quadrilaterals of the triangles around the given vertices;
-    // false as ApplyRectangleRule.
-    bool ApplyRectangleRuleAround(const uint32_t* vertices, size_t count, bool leanLeft);
 
 private:
-    const double* P(uint32_t v) const { return p_ + 3 * static_cast<size_t>(v); }
+    const double* P(uint32_t v) const { return xy_.data() + 2 * static_cast<size_t>(v); }
+    uint32_t Vertices() const { return static_cast<uint32_t>(global_.size()); }
+    // The sweep number of vertex v; kNone, above every point, for the vertex at infinity.
+    uint32_t Sweep(uint32_t v) const { return v == kGhost ? kNone : global_[v]; }
+    uint32_t& StartCorner(uint32_t v) { return v == kGhost ? ghostCorner_ : startCorner_[v]; }
     bool IsGhost(uint32_t t) const { return tris_[t].v[2] == kGhost; }
+    // The vertex of the corner c.
+    uint32_t CornerVertex(uint32_t c) const { return tris_[c / 3].v[c % 3]; }
+    void Link(uint32_t c, uint32_t d) {
+        tris_[c / 3].nb[c % 3] = d;
+        tris_[d / 3].nb[d % 3] = c;
+    }
     uint32_t NewTri();
     uint32_t Locate(uint32_t q);
-    bool Conflicts(uint32_t t, uint32_t q) const;
+    // > 0 when q lies strictly inside the circumcircle of t (for a ghost: beyond its hull
+    // edge, or on that edge), 0 when it lies on the circle, < 0 outside.
+    int Conflicts(uint32_t t, uint32_t q) const;
     bool Between(uint32_t a, uint32_t b, uint32_t q) const;
-    void Flip(uint32_t t, int k);
-    bool RectangleDiagonal(uint32_t t, int k, bool leanLeft, bool& flip) const;
+    void Insert(uint32_t q);
+    void Flip(uint32_t t, uint32_t k);
+    bool RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& flip) const;
 
     const double* p_;
     uint32_t n_;
+    std::vector<double> xy_;         // x, y of each vertex, in the mesh's numbering
+    std::vector<uint32_t> global_;   // the mesh's numbering -> number in sweep order
+    std::vector<uint32_t> localOf_;  // number in sweep order -> the mesh's (after Renumber)
     std::vector<Tri> tris_;
-    std::vector<uint32_t> free_, stamp_, vertexTri_, startTri_;
+    std::vector<uint32_t> free_, stamp_, startCorner_;
     std::vector<uint32_t> stack_, cavity_;
     struct Side {
-        uint32_t e0, e1, outside, newTri;
+        uint32_t e0, e1, outside;
     };
     std::vector<Side> sides_;
-    uint32_t epoch_ = 0, last_ = 0, finite_ = 0, rng_ = 0x9E3779B9u;
+    uint32_t ghostCorner_ = kNone, epoch_ = 0, last_ = 0, finite_ = 0, rng_ = 0x9E3779B9u;
+    // The corners, opposite the shared side, of the triangles made across from a triangle
+    // whose circle their new point lay on. Two triangles of the result share a circle only
+    // if the later of them is among these: it was made by a point on the other one's circle.
+    std::vector<uint32_t> cocircular_;
 };
 
 uint32_t Delaunay::NewTri() {
@@ -151,26 +192,37 @@ uint32_t Delaunay::NewTri() {
     return static_cast<uint32_t>(tris_.size() - 1);
 }
 
-bool Delaunay::Start(uint32_t first[3]) {
-    uint32_t& a = first[0];
-    uint32_t& b = first[1];
-    uint32_t& c = first[2];
-    vertexTri_.assign(n_, kNone);
-    startTri_.assign(static_cast<size_t>(n_) + 1, kNone);
+bool Delaunay::Start() {
+    global_ = InsertionOrder(p_, n_);
+    const auto at = [&](uint32_t k) { return p_ + 3 * static_cast<size_t>(global_[k]); };
+    uint32_t third = 2;
+    while (third < n_ && ExactOrient(at(0), at(1), at(third)) == 0) ++third;
+    if (third == n_) return false;
+    std::swap(global_[2], global_[third]);
+    if (ExactOrient(at(0), at(1), at(2)) < 0) std::swap(global_[1], global_[2]);
+    xy_.resize(2 * static_cast<size_t>(n_));
+    constexpr uint32_t kAhead = 16;  // points fetched ahead of the copy
+    for (uint32_t k = 0; k < n_; ++k) {
+        if (k + kAhead < n_) __builtin_prefetch(at(k + kAhead));
+        xy_[2 * static_cast<size_t>(k)] = at(k)[0];
+        xy_[2 * static_cast<size_t>(k) + 1] = at(k)[1];
+    }
+    startCorner_.assign(n_, kNone);
     tris_.reserve(2 * static_cast<size_t>(n_) + 8);
     stamp_.reserve(2 * static_cast<size_t>(n_) + 8);
-    a = 0, b = 1, c = 2;
-    while (c < n_ && ExactOrient(P(a), P(b), P(c)) == 0) ++c;
-    if (c == n_) return false;
-    if (ExactOrient(P(a), P(b), P(c)) < 0) std::swap(b, c);
     // The triangle and the ghosts beyond its three sides.
+    const uint32_t g = kGhost;
     tris_.assign(4, Tri{});
     stamp_.assign(4, 0);
-    tris_[0] = Tri{{a, b, c}, {1, 2, 3}};
-    tris_[1] = Tri{{c, b, kGhost}, {3, 2, 0}};
-    tris_[2] = Tri{{a, c, kGhost}, {1, 3, 0}};
-    tris_[3] = Tri{{b, a, kGhost}, {2, 1, 0}};
-    vertexTri_[a] = vertexTri_[b] = vertexTri_[c] = 0;
+    tris_[0].v[0] = 0, tris_[0].v[1] = 1, tris_[0].v[2] = 2;
+    tris_[1].v[0] = 2, tris_[1].v[1] = 1, tris_[1].v[2] = g;
+    tris_[2].v[0] = 0, tris_[2].v[1] = 2, tris_[2].v[2] = g;
+    tris_[3].v[0] = 1, tris_[3].v[1] = 0, tris_[3].v[2] = g;
+    for (uint32_t c = 0; c < 12; ++c)  // corners whose sides run the other way
+        for (uint32_t d = 0; d < 12; ++d)
+            if (CornerVertex(3 * (c / 3) + Next(c % 3)) == CornerVertex(3 * (d / 3) + Prev(d % 3)) &&
+                CornerVertex(3 * (c / 3) + Prev(c % 3)) == CornerVertex(3 * (d / 3) + Next(d % 3)))
+                tris_[c / 3].nb[c % 3] = d;
     finite_ = 1;
     return true;
 }
@@ -182,39 +234,38 @@ bool Delaunay::Between(uint32_t a, uint32_t b, uint32_t q) const {
     return P(q)[axis] > lo && P(q)[axis] < hi;
 }
 
-bool Delaunay::Conflicts(uint32_t t, uint32_t q) const {
+int Delaunay::Conflicts(uint32_t t, uint32_t q) const {
     const Tri& r = tris_[t];
     if (r.v[2] == kGhost) {
         const int o = ExactOrient(P(r.v[0]), P(r.v[1]), P(q));
-        return o > 0 || (o == 0 && Between(r.v[0], r.v[1], q));
+        return o > 0 || (o == 0 && Between(r.v[0], r.v[1], q)) ? 1 : -1;
     }
-    return ExactInCircle(P(r.v[0]), P(r.v[1]), P(r.v[2]), P(q)) > 0;
+    return ExactInCircle(P(r.v[0]), P(r.v[1]), P(r.v[2]), P(q));
 }
 
 // Walks from the last triangle made towards q: the finite triangle that holds q (inside or
-// on a side), or the ghost beyond the hull edge that q lies strictly outside of.
+// on a side), or the ghost beyond the hull edge that q lies strictly outside of. The side
+// the walk came in by is not tested again; the others in a random order.
 uint32_t Delaunay::Locate(uint32_t q) {
-    uint32_t t = last_;
-    if (IsGhost(t)) t = tris_[t].nb[2];
+    uint32_t t = last_, from = 3;
+    const double* pq = P(q);
     for (;;) {
         rng_ ^= rng_ << 13, rng_ ^= rng_ >> 17, rng_ ^= rng_ << 5;
-        const int first = static_cast<int>(rng_ % 3);
-        bool moved = false;
-        for (int r = 0; r < 3 && !moved; ++r) {
-            const int k = (first + r) % 3;
-            const Tri& tri = tris_[t];
-            if (ExactOrient(P(tri.v[(k + 1) % 3]), P(tri.v[(k + 2) % 3]), P(q)) >= 0) continue;
-            t = tri.nb[k];
-            if (IsGhost(t)) return t;
-            moved = true;
-        }
-        if (!moved) return t;
+        const Tri& tri = tris_[t];
+        uint32_t k = rng_ % 3, exit = 3;
+        for (int r = 0; r < 3 && exit == 3; ++r, k = Next(k))
+            if (k != from && ExactOrient(P(tri.v[Next(k)]), P(tri.v[Prev(k)]), pq) < 0) exit = k;
+        if (exit == 3) return t;
+        const uint32_t c = tri.nb[exit];
+        t = c / 3;
+        from = c % 3;
+        if (IsGhost(t)) return t;
     }
 }
 
 void Delaunay::Insert(uint32_t q) {
-    epoch_ += 2;
-    const uint32_t in = epoch_, out = epoch_ + 1;
+    epoch_ += 3;
+    const uint32_t in = epoch_, out = epoch_ + 1, onCircle = epoch_ + 2;
     const uint32_t start = Locate(q);
     stack_.assign(1, start);
     cavity_.clear();
@@ -224,18 +275,19 @@ void Delaunay::Insert(uint32_t q) {
         const uint32_t t = stack_.back();
         stack_.pop_back();
         cavity_.push_back(t);
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t u = tris_[t].nb[k];
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t c = tris_[t].nb[k], u = c / 3;
             if (stamp_[u] == in) continue;
-            if (stamp_[u] != out) {
-                if (Conflicts(u, q)) {
+            if (stamp_[u] != out && stamp_[u] != onCircle) {
+                const int conflict = Conflicts(u, q);
+                if (conflict > 0) {
                     stamp_[u] = in;
                     stack_.push_back(u);
                     continue;
                 }
-                stamp_[u] = out;
+                stamp_[u] = conflict == 0 ? onCircle : out;
             }
-            sides_.push_back(Side{tris_[t].v[(k + 1) % 3], tris_[t].v[(k + 2) % 3], u, kNone});
+            sides_.push_back(Side{tris_[t].v[Next(k)], tris_[t].v[Prev(k)], c});
         }
     }
     for (const uint32_t t : cavity_) {
@@ -243,100 +295,69 @@ void Delaunay::Insert(uint32_t q) {
         tris_[t].v[0] = kNone;  // free
         free_.push_back(t);
     }
-    // One new triangle (e0, e1, q) per side of the cavity, the ghost vertex moved last.
-    for (Side& s : sides_) {
+    // One new triangle (e0, e1, q) per side of the cavity, the ghost vertex moved last;
+    // startCorner_[e0] is the corner of q in it.
+    for (const Side& s : sides_) {
         const uint32_t t = NewTri();
-        s.newTri = t;
         Tri& r = tris_[t];
-        uint32_t v[3] = {s.e0, s.e1, q};
-        int rot = s.e0 == kGhost ? 1 : s.e1 == kGhost ? 2 : 0;  // rotation that puts kGhost last
-        for (int k = 0; k < 3; ++k) r.v[k] = v[(k + rot) % 3];
-        r.nb[Pos(r, q)] = s.outside;
-        Tri& o = tris_[s.outside];
-        for (int k = 0; k < 3; ++k)
-            if (o.v[(k + 1) % 3] == s.e1 && o.v[(k + 2) % 3] == s.e0) o.nb[k] = t;
-        startTri_[s.e0 == kGhost ? n_ : s.e0] = t;
+        const uint32_t rot = s.e0 == kGhost ? 1 : s.e1 == kGhost ? 2 : 0;  // puts the ghost last
+        const uint32_t v[3] = {s.e0, s.e1, q};
+        for (uint32_t k = 0; k < 3; ++k) r.v[k] = v[(k + rot) % 3];
+        const uint32_t qAt = (5 - rot) % 3;
+        Link(3 * t + qAt, s.outside);
+        StartCorner(s.e0) = 3 * t + qAt;
+        if (stamp_[s.outside / 3] == onCircle) cocircular_.push_back(3 * t + qAt);
         stamp_[t] = 0;
-        if (r.v[2] != kGhost) {
+        if (rot == 0) {
             ++finite_;
             last_ = t;
-            vertexTri_[r.v[0]] = vertexTri_[r.v[1]] = vertexTri_[r.v[2]] = t;
         }
     }
-    // Each new triangle (e0, e1, q) meets the next one around q, (e1, e2, q), across (e1, q).
+    // Each new triangle (e0, e1, q) meets the next one around q, (e1, e2, q), across (e1, q):
+    // the corner of e0 in the one and of e2 in the other.
     for (const Side& s : sides_) {
-        const uint32_t next = startTri_[s.e1 == kGhost ? n_ : s.e1];
-        Tri& r = tris_[s.newTri];
-        Tri& m = tris_[next];
-        r.nb[Pos(r, s.e0)] = next;
-        m.nb[3 - Pos(m, s.e1) - Pos(m, q)] = s.newTri;
+        const uint32_t c = StartCorner(s.e0), d = StartCorner(s.e1);
+        Link(3 * (c / 3) + Next(c % 3), 3 * (d / 3) + Prev(d % 3));
     }
 }
 
 void Delaunay::Renumber(const double* points, uint32_t n, const uint32_t* map) {
-    std::vector<uint32_t> vertexTri(n, kNone);
-    for (uint32_t v = 0; v < n_; ++v)
-        if (vertexTri_[v] != kNone) vertexTri[map[v]] = vertexTri_[v];
-    for (Tri& t : tris_) {
-        if (t.v[0] == kNone) continue;
-        for (uint32_t& v : t.v)
-            if (v != kGhost) v = map[v];
+    localOf_.assign(n, kNone);
+    for (uint32_t v = 0; v < Vertices(); ++v) {
+        global_[v] = map[global_[v]];
+        localOf_[global_[v]] = v;
     }
-    vertexTri_.swap(vertexTri);
-    startTri_.assign(static_cast<size_t>(n) + 1, kNone);
     p_ = points;
     n_ = n;
 }
 
 void Delaunay::InsertNear(uint32_t q, uint32_t near) {
-    if (near < n_ && vertexTri_[near] != kNone) last_ = vertexTri_[near];
-    Insert(q);
-}
-
-bool Delaunay::ApplyRectangleRuleAround(const uint32_t* vertices, size_t count, bool leanLeft) {
-    std::vector<uint32_t> around;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = vertices[i], first = vertexTri_[v];
-        for (uint32_t t = first; first != kNone;) {
-            around.push_back(t);
-            const Tri& T = tris_[t];
-            t = T.nb[Pos(T, T.v[(Pos(T, v) + 1) % 3])];
-            if (t == first) break;
-        }
-    }
-    for (const uint32_t t : around)
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t u = tris_[t].nb[k];
-            if (IsGhost(t) || IsGhost(u)) continue;
-            const Tri& T = tris_[t];
-            const Tri& U = tris_[u];
-            const uint32_t c = T.v[k], a = T.v[(k + 1) % 3], b = T.v[(k + 2) % 3];
-            const uint32_t d = U.v[3 - Pos(U, a) - Pos(U, b)];
-            const int in = ExactInCircle(P(c), P(a), P(b), P(d));
-            if (in < 0) continue;
-            bool flip = false;
-            if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
-            if (flip) Flip(t, k);
-        }
-    return true;
+    const uint32_t v = Vertices();
+    const double* pq = p_ + 3 * static_cast<size_t>(q);
+    xy_.insert(xy_.end(), {pq[0], pq[1]});
+    global_.push_back(q);
+    startCorner_.push_back(kNone);
+    localOf_[q] = v;
+    // A triangle that had `near` as a corner when it was made; the walk works from any.
+    const uint32_t c = near < n_ && localOf_[near] != kNone ? startCorner_[localOf_[near]] : kNone;
+    if (c != kNone && tris_[c / 3].v[0] != kNone && !IsGhost(c / 3)) last_ = c / 3;
+    Insert(v);
 }
 
 // Flips the side opposite v[k] of t: (c, a, b) and (d, b, a) become (c, a, d) and (d, b, c).
-void Delaunay::Flip(uint32_t t, int k) {
-    const uint32_t u = tris_[t].nb[k];
-    const Tri T = tris_[t], U = tris_[u];
-    const uint32_t c = T.v[k], a = T.v[(k + 1) % 3], b = T.v[(k + 2) % 3];
-    const uint32_t d = U.v[3 - Pos(U, a) - Pos(U, b)];
-    const uint32_t tA = T.nb[(k + 1) % 3], tB = T.nb[(k + 2) % 3];  // across (b, c) and (c, a)
-    const uint32_t uA = U.nb[Pos(U, a)], uB = U.nb[Pos(U, b)];      // across (d, b) and (a, d)
-    tris_[t] = Tri{{c, a, d}, {uB, u, tB}};
-    tris_[u] = Tri{{d, b, c}, {tA, t, uA}};
-    for (int m = 0; m < 3; ++m) {
-        if (tris_[uB].nb[m] == u) tris_[uB].nb[m] = t;
-        if (tris_[tA].nb[m] == t) tris_[tA].nb[m] = u;
-    }
-    vertexTri_[a] = vertexTri_[c] = vertexTri_[d] = t;
-    vertexTri_[b] = u;
+void Delaunay::Flip(uint32_t t, uint32_t k) {
+    const Tri T = tris_[t];
+    const uint32_t u = T.nb[k] / 3, j = T.nb[k] % 3;
+    const Tri U = tris_[u];
+    const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = U.v[j];
+    const uint32_t tA = T.nb[Next(k)], tB = T.nb[Prev(k)];  // across (b, c) and (c, a)
+    const uint32_t uB = U.nb[Next(j)], uA = U.nb[Prev(j)];  // across (a, d) and (d, b)
+    tris_[t] = Tri{{c, a, d}, {0, 3 * u + 1, 0}};
+    tris_[u] = Tri{{d, b, c}, {0, 3 * t + 1, 0}};
+    Link(3 * t + 0, uB);
+    Link(3 * t + 2, tB);
+    Link(3 * u + 0, tA);
+    Link(3 * u + 2, uA);
 }
 
 // The quadrilateral of t and the triangle across its side opposite v[k] has its four corners
@@ -344,13 +365,14 @@ void Delaunay::Flip(uint32_t t, int k) {
 // no fifth point of the neighbouring triangles; `flip` then says whether its diagonal must
 // change to the one of the rectangle rule: lower left to upper right, or with `leanLeft`
 // upper left to lower right.
-bool Delaunay::RectangleDiagonal(uint32_t t, int k, bool leanLeft, bool& flip) const {
+bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& flip) const {
     const Tri& T = tris_[t];
-    const uint32_t u = T.nb[k];
-    const Tri& U = tris_[u];
-    const uint32_t c = T.v[k], a = T.v[(k + 1) % 3], b = T.v[(k + 2) % 3];
-    const uint32_t d = U.v[3 - Pos(U, a) - Pos(U, b)];
-    const uint32_t i = std::max({a, b, c, d});  // the upper right corner, inserted last by the sweep
+    const uint32_t u = T.nb[k] / 3;
+    const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = CornerVertex(T.nb[k]);
+    // The upper right corner, inserted last by the sweep.
+    uint32_t i = a;
+    for (const uint32_t o : {b, c, d})
+        if (global_[o] > global_[i]) i = o;
     uint32_t ul = kNone, lr = kNone, ll = kNone;
     for (const uint32_t o : {a, b, c, d}) {
         if (o == i) continue;
@@ -362,13 +384,10 @@ bool Delaunay::RectangleDiagonal(uint32_t t, int k, bool leanLeft, bool& flip) c
     if (!SameBits(P(ul)[0], P(ll)[0]) || !SameBits(P(lr)[1], P(ll)[1])) return false;
     // The far corners of the triangles around the rectangle lie off its circle.
     for (const uint32_t side : {t, u})
-        for (int m = 0; m < 3; ++m) {
-            const Tri& S = tris_[side];
-            const uint32_t w = S.nb[m];
+        for (uint32_t m = 0; m < 3; ++m) {
+            const uint32_t w = tris_[side].nb[m] / 3;
             if (w == t || w == u || IsGhost(w)) continue;
-            const Tri& W = tris_[w];
-            const uint32_t e = W.v[3 - Pos(W, S.v[(m + 1) % 3]) - Pos(W, S.v[(m + 2) % 3])];
-            if (ExactInCircle(P(c), P(a), P(b), P(e)) >= 0) return false;
+            if (ExactInCircle(P(c), P(a), P(b), P(CornerVertex(tris_[side].nb[m]))) >= 0) return false;
         }
     const bool upperLeft = (a == ul && b == lr) || (a == lr && b == ul);
     flip = leanLeft != upperLeft;
@@ -376,78 +395,159 @@ bool Delaunay::RectangleDiagonal(uint32_t t, int k, bool leanLeft, bool& flip) c
 }
 
 bool Delaunay::ApplyRectangleRule(bool leanLeft) {
-    for (uint32_t t = 0; t < tris_.size(); ++t) {
-        if (tris_[t].v[0] == kNone || IsGhost(t)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t u = tris_[t].nb[k];
-            if (u < t || IsGhost(u)) continue;
-            const Tri& T = tris_[t];
-            const Tri& U = tris_[u];
-            const uint32_t c = T.v[k], a = T.v[(k + 1) % 3], b = T.v[(k + 2) % 3];
-            const uint32_t d = U.v[3 - Pos(U, a) - Pos(U, b)];
-            const int in = ExactInCircle(P(c), P(a), P(b), P(d));
-            if (in < 0) continue;
-            bool flip = false;
-            if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
-            if (flip) Flip(t, k);
-        }
+    std::vector<uint32_t> corners;
+    corners.swap(cocircular_);
+    for (const uint32_t corner : corners) {
+        const uint32_t t = corner / 3, k = corner % 3;
+        if (tris_[t].v[0] == kNone || IsGhost(t)) continue;  // gone since
+        const Tri& T = tris_[t];
+        if (IsGhost(T.nb[k] / 3)) continue;
+        const int in = ExactInCircle(P(T.v[k]), P(T.v[Next(k)]), P(T.v[Prev(k)]), P(CornerVertex(T.nb[k])));
+        if (in < 0) continue;
+        bool flip = false;
+        if (in > 0 || !RectangleDiagonal(t, k, leanLeft, flip)) return false;
+        if (flip) Flip(t, k);
     }
     return true;
 }
 
-// Writes the TinAdjacency: for each point its lower neighbours, counter-clockwise from the
-// -x side, read off the ring of triangles around it. Points from n on (not triangulated)
-// get empty runs up to `total`.
+// Writes the TinAdjacency in passes over the triangles in memory order, ghosts included,
+// each edge taken once, in the triangle where it runs from its lower to its higher end in
+// sweep order. The first pass counts the run lengths (their sums are the run ends); the
+// second puts each edge's lower end x in the run of its higher end h, noting the third
+// corner w of that triangle when w is lower than h too: the triangle (h, w, x) is then
+// listed at h and w comes just before x in the run. Last every run is put in order by
+// following those notes back from the entry that comes before none. Points from n on (not
+// triangulated) get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
-    if (!AllocateTinArrays(total, 3 * static_cast<size_t>(std::max(n_, total)), out)) return false;
-    std::vector<uint32_t>& ring = stack_;
-    uint32_t at = 0;
-    for (uint32_t v = 0; v < n_; ++v) {
-        ring.clear();
-        const uint32_t first = vertexTri_[v];
-        for (uint32_t t = first; first != kNone;) {
-            const Tri& T = tris_[t];
-            const uint32_t x = T.v[(Pos(T, v) + 1) % 3];
-            ring.push_back(x);
-            t = T.nb[Pos(T, x)];
-            if (t == first) break;
+    if (!AllocateTinArrays(total, 3 * static_cast<size_t>(total), out)) return false;
+    uint32_t* ends = out.runEnds;
+    uint32_t* list = out.neighbours;
+    // Calls f(x, h, w) for each side from x up to h in sweep order (w: the third corner, in
+    // sweep numbers; kNone for the vertex at infinity).
+    const auto forEachEdge = [&](auto f) {
+        for (const Tri& T : tris_) {
+            if (T.v[0] == kNone) continue;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t x = Sweep(T.v[Next(k)]), h = Sweep(T.v[Prev(k)]);
+                if (x < h && h != kNone) f(x, h, Sweep(T.v[k]));
+            }
         }
-        // The lower neighbours are one block of the ring; it starts after a higher one or the
-        // outside.
-        const size_t m = ring.size();
-        size_t s = 0;
-        while (s < m && !(ring[s] < v && !(ring[(s + m - 1) % m] < v))) ++s;
-        for (size_t j = s; s < m && j < s + m && ring[j % m] < v; ++j) out.neighbours[at++] = ring[j % m];
-        out.runEnds[v] = at;
+    };
+    forEachEdge([&](uint32_t, uint32_t h, uint32_t) { ++ends[h]; });
+    std::vector<uint32_t> fill(total);
+    uint32_t sum = 0;
+    for (uint32_t v = 0; v < total; ++v) {
+        fill[v] = sum;
+        sum = ends[v] += sum;
     }
-    for (uint32_t v = n_; v < total; ++v) out.runEnds[v] = at;
-    out.triangleCount = at - (n_ - 1);
+    std::vector<uint32_t> before(sum);  // entry -> the entry before it in its run, or kNone
+    forEachEdge([&](uint32_t x, uint32_t h, uint32_t w) {
+        const uint32_t at = fill[h]++;
+        list[at] = x;
+        before[at] = w < h ? w : kNone;
+    });
+    std::vector<uint32_t>().swap(fill);
+    std::vector<uint32_t> mark(total, kNone), entryAt(total);
+    std::vector<uint32_t>& run = stack_;
+    for (uint32_t v = 1; v < total; ++v) {
+        const uint32_t begin = ends[v - 1], end = ends[v];
+        if (end - begin < 2) continue;
+        for (uint32_t e = begin; e < end; ++e) {
+            if (before[e] != kNone) mark[before[e]] = v;
+            entryAt[list[e]] = e;
+        }
+        uint32_t e = begin;
+        while (mark[list[e]] == v) ++e;  // the last entry: before no other
+        run.resize(end - begin);
+        for (uint32_t at = end - begin; at-- > 0;) {
+            run[at] = list[e];
+            if (at) e = entryAt[before[e]];
+        }
+        std::copy(run.begin(), run.end(), list + begin);
+    }
+    out.triangleCount = ends[total - 1] - (Vertices() - 1);
     return true;
 }
 
 enum class Outcome { Built, Ambiguous, Stopped };
 
-// Triangulates the points of d (at least three off one line, in sweep order), with the
-// rectangle rule; Stopped when afterInsert asked to stop; *polls counts its calls.
-Outcome Mesh(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks* hooks,
-             uint32_t* polls) {
-    uint32_t first[3];
-    if (!d.Start(first)) return Outcome::Ambiguous;
-    for (const uint32_t q : InsertionOrder(points, n, first)) {
-        d.Insert(q);
-        if (!hooks || !hooks->afterInsert) continue;
-        ++*polls;
-        if (hooks->afterInsert(hooks->context, static_cast<long>(d.Triangles()))) return Outcome::Stopped;
+// The running triangle counts that the sweep reports, one after each of its insertions,
+// replayed from its hull walks alone: after point i its TIN covers points 0 to i inside
+// the boundary it walks (the same strict cross products), so it holds 2 (i + 1) - 2 - B
+// triangles, B being the number of boundary edges. The hull is kept as the sweep reads it:
+// first[v] and last[v], the first and last lower neighbour of v, which along the hull are
+// its neighbours on the hull.
+class SweepCounts {
+public:
+    SweepCounts(const double* points, uint32_t n) : p_(points), first_(n), last_(n) {
+        const uint32_t k = SweepFanPoint(points, n);
+        i_ = k;
+        if (k >= n) return;
+        for (uint32_t j = 1; j < k; ++j) first_[j] = last_[j] = j - 1;
+        const double dx = X(1) - X(0), dy = Y(1) - Y(0);
+        const bool left = dx * (Y(k) - Y(0)) - dy * (X(k) - X(0)) > 0;
+        first_[k] = left ? 0 : k - 1;
+        last_[k] = left ? k - 1 : 0;
+        boundary_ = k + 1;
     }
+    // The count after the sweep's next insertion (the last count once every point is in:
+    // the builder may poll more often than the sweep after a long collinear start).
+    long Next() {
+        if (i_ + 1 >= first_.size()) return 2 * static_cast<long>(i_) - static_cast<long>(boundary_);
+        const uint32_t i = ++i_;
+        uint32_t edges = 0;
+        first_[i] = Walk(i, first_, -1, edges);
+        last_[i] = Walk(i, last_, 1, edges);
+        boundary_ = boundary_ + 2 - edges;
+        return 2 * static_cast<long>(i) - static_cast<long>(boundary_);
+    }
+
+private:
+    double X(uint32_t v) const { return p_[3 * static_cast<size_t>(v)]; }
+    double Y(uint32_t v) const { return p_[3 * static_cast<size_t>(v) + 1]; }
+    // The last hull vertex that i sees walking from i - 1 by `next` (i - 1 when none),
+    // counting the hull edges walked.
+    uint32_t Walk(uint32_t i, const std::vector<uint32_t>& next, int sign, uint32_t& edges) const {
+        uint32_t u = i - 1;
+        for (;;) {
+            const uint32_t v = next[u];
+            const double cross = (X(u) - X(i)) * (Y(v) - Y(i)) - (Y(u) - Y(i)) * (X(v) - X(i));
+            if (!(sign * cross > 0)) return u;
+            ++edges;
+            if (v == 0) return v;
+            u = v;
+        }
+    }
+
+    const double* p_;
+    std::vector<uint32_t> first_, last_;
+    uint32_t i_ = 0, boundary_ = 0;
+};
+
+// Triangulates the points of d (at least three off one line, in sweep order), with the
+// rectangle rule; Stopped when afterInsert asked to stop; *polls counts its calls, each
+// given the triangle count the sweep reports at the same call.
+Outcome Mesh(Delaunay& d, const double* points, uint32_t n, const TinBuildHooks* hooks, uint32_t* polls,
+             bool leanLeft) {
+    if (!d.Start()) return Outcome::Ambiguous;
+    const bool polled = hooks && hooks->afterInsert;
+    std::unique_ptr<SweepCounts> counts;
+    if (polled) counts = std::make_unique<SweepCounts>(points, n);
+    const bool complete = d.InsertAll([&](uint32_t) {
+        if (!polled) return false;
+        ++*polls;
+        return hooks->afterInsert(hooks->context, counts->Next());
+    });
+    if (!complete) return Outcome::Stopped;
     return d.ApplyRectangleRule(leanLeft) ? Outcome::Built : Outcome::Ambiguous;
 }
 
-// Triangulates points [0, n) (at least three off one line, in sweep order) with d (made
-// for them) into `out` with `total` run ends. Stopped (nothing in `out`) when afterInsert
-// asked to stop; *polls counts its calls.
+// Triangulates the points of d into `out` with `total` run ends. Stopped (nothing in
+// `out`) when afterInsert asked to stop; *polls counts its calls.
 Outcome Triangulate(Delaunay& d, const double* points, uint32_t n, uint32_t total, bool leanLeft,
                     const TinBuildHooks* hooks, uint32_t* polls, TinArrays& out) {
-    const Outcome outcome = Mesh(d, points, n, leanLeft, hooks, polls);
+    const Outcome outcome = Mesh(d, points, n, hooks, polls, leanLeft);
     if (outcome != Outcome::Built) return outcome;
     if (!d.Pack(total, out)) throw std::bad_alloc();
     return Outcome::Built;
@@ -538,13 +638,15 @@ TinBuildResult DelaunayMesh::Build(const double* points, uint32_t n, bool leanLe
 
 void DelaunayMesh::Renumber(const double* points, uint32_t n, const uint32_t* map) { impl_->Renumber(points, n, map); }
 
+// The rectangle rule after the insertions looks at the triangles made across a circle that
+// their point lay on, as after a build.
 bool DelaunayMesh::Insert(const uint32_t* points, const uint32_t* near, size_t count, bool leanLeft,
                           const TinBuildHooks& hooks) try {
     for (size_t i = 0; i < count; ++i) {
         impl_->InsertNear(points[i], near[i]);
         if (hooks.afterInsert) hooks.afterInsert(hooks.context, static_cast<long>(impl_->Triangles()));
     }
-    if (impl_->ApplyRectangleRuleAround(points, count, leanLeft)) return true;
+    if (impl_->ApplyRectangleRule(leanLeft)) return true;
     impl_.reset();
     return false;
 } catch (const std::bad_alloc&) {
@@ -554,7 +656,7 @@ bool DelaunayMesh::Insert(const uint32_t* points, const uint32_t* near, size_t c
 
 bool DelaunayMesh::Write(TinArrays& out) try {
     out = TinArrays{};
-    return impl_->Pack(impl_->VertexCount(), out);
+    return impl_->Pack(impl_->PointCount(), out);
 } catch (const std::bad_alloc&) {
     std::free(out.runEnds);
     std::free(out.neighbours);

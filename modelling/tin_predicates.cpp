@@ -1,9 +1,9 @@
-// Exact orientation and in-circle signs. The filter bounds the rounding error of the plain
-// evaluation by a multiple of its permanent (the same expression with every term taken
-// positive); a result beyond the bound has the right sign. Otherwise the determinant is
-// evaluated exactly as a sum of non-overlapping doubles (an expansion, least significant
-// term first), built with error-free sums and products; its sign is that of its largest
-// term.
+// Exact orientation and in-circle signs where the filters of the header (the rounding error
+// of the plain evaluation bounded by a multiple of its permanent, the same expression with
+// every term taken positive) leave the sign open: lattice-like coordinates in 128-bit
+// integers, the others as a sum of non-overlapping doubles (an expansion, least
+// significant term first), built with error-free sums and products, whose sign is that of
+// its largest term.
 #include "ormesa/tin_predicates.h"
 
 #include <algorithm>
@@ -11,10 +11,6 @@
 #include <cstddef>
 
 namespace {
-
-constexpr double kEps = 1.1102230246251565e-16;  // 2^-53
-constexpr double kOrientBound = (3 + 16 * kEps) * kEps;
-constexpr double kInCircleBound = (10 + 96 * kEps) * kEps;
 
 // An expansion of at most N terms, kept on the stack (the largest, the in-circle
 // determinant of exact differences, has at most 1536 terms).
@@ -134,8 +130,12 @@ int ExactInCircleSlow(const double* a, const double* b, const double* c, const d
 struct Scaled {
     long long v[6];
 };
+// Whether v is an integer of magnitude below 2^26 (a conversion, no library call).
+bool SmallInteger(double v) { return std::fabs(v) < 0x1p26 && v == static_cast<double>(static_cast<long long>(v)); }
+
 bool ScaleExactly(const double* p[4], const double* origin, int count, Scaled& out) {
     double d[6], m = 0;
+    bool integers = true;
     for (int k = 0; k < count; ++k) {
         const double x = p[k / 2][k % 2], o = origin[k % 2];
         double s, e;
@@ -143,18 +143,18 @@ bool ScaleExactly(const double* p[4], const double* origin, int count, Scaled& o
         if (e != 0 || !std::isfinite(s)) return false;
         d[k] = s;
         m = std::max(m, std::fabs(s));
+        integers = integers && SmallInteger(s);
     }
-    if (m == 0) {
-        for (int k = 0; k < count; ++k) out.v[k] = 0;
-        return true;
+    if (!integers) {  // scaled by the power of two that takes the largest to [2^25, 2^26)
+        if (m == 0) return false;
+        int exponent = 0;
+        std::frexp(m, &exponent);  // m < 2^exponent
+        for (int k = 0; k < count; ++k) {
+            d[k] = std::ldexp(d[k], 26 - exponent);
+            if (!SmallInteger(d[k])) return false;
+        }
     }
-    int exponent = 0;
-    std::frexp(m, &exponent);  // m < 2^exponent
-    for (int k = 0; k < count; ++k) {
-        const double s = std::ldexp(d[k], 26 - exponent);
-        if (s != std::trunc(s)) return false;
-        out.v[k] = static_cast<long long>(s);
-    }
+    for (int k = 0; k < count; ++k) out.v[k] = static_cast<long long>(d[k]);
     return true;
 }
 
@@ -162,11 +162,7 @@ int SignOf(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 }  // namespace
 
-int ExactOrient(const double* a, const double* b, const double* c) {
-    const double l = (a[0] - c[0]) * (b[1] - c[1]), r = (a[1] - c[1]) * (b[0] - c[0]);
-    const double det = l - r, bound = kOrientBound * (std::fabs(l) + std::fabs(r));
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
+int tinpred::OrientExact(const double* a, const double* b, const double* c) {
     const double* p[4] = {a, b, nullptr, nullptr};
     Scaled s;
     if (ScaleExactly(p, c, 4, s))
@@ -174,19 +170,7 @@ int ExactOrient(const double* a, const double* b, const double* c) {
     return ExactOrientSlow(a, b, c);
 }
 
-int ExactInCircle(const double* a, const double* b, const double* c, const double* d) {
-    const double adx = a[0] - d[0], ady = a[1] - d[1];
-    const double bdx = b[0] - d[0], bdy = b[1] - d[1];
-    const double cdx = c[0] - d[0], cdy = c[1] - d[1];
-    const double bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy, ab = adx * bdy - bdx * ady;
-    const double la = adx * adx + ady * ady, lb = bdx * bdx + bdy * bdy, lc = cdx * cdx + cdy * cdy;
-    const double det = la * bc + lb * ca + lc * ab;
-    const double permanent = la * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
-                             lb * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
-                             lc * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
-    const double bound = kInCircleBound * permanent;
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
+int tinpred::InCircleExact(const double* a, const double* b, const double* c, const double* d) {
     const double* p[4] = {a, b, c, nullptr};
     Scaled s;
     if (ScaleExactly(p, d, 6, s)) {

@@ -193,3 +193,31 @@ TEST(TinDifferential, StoppedBuildLeavesTheSweepPartialTin) {
 }
 
 }  // namespace
+
+// The running triangle counts of the progress text are the sweep's, poll for poll (a
+// builder that polls more often after a long collinear start repeats the final count).
+TEST(TinDifferential, ProgressCountsAreTheSweeps) {
+    std::mt19937_64 rng(47);
+    std::vector<double> run;
+    for (int k = 0; k < 12; ++k) run.insert(run.end(), {double(k), 0, 0});
+    for (int k = 0; k < 30; ++k) run.insert(run.end(), {double(rng() % 100) / 7, 1 + double(rng() % 100) / 9, 0});
+    for (const std::vector<double>& raw :
+         {Random(rng, 800, 100, 0), Lattice(rng, 20, 30, 0), SurveyLines(rng, 4, 40), run}) {
+        std::vector<long> counts[2];
+        TinBuildHooks hooks;
+        hooks.afterInsert = [](void* x, long triangles) {
+            static_cast<std::vector<long>*>(x)->push_back(triangles);
+            return false;
+        };
+        tinfix::Built fast, sweep;
+        hooks.context = &counts[0];
+        BuildWith(fast, raw, false, hooks, DelaunayTinArrays);
+        hooks.context = &counts[1];
+        BuildWith(sweep, raw, false, hooks, SweepTinArrays);
+        ASSERT_GE(counts[0].size(), counts[1].size());
+        ASSERT_FALSE(counts[1].empty());
+        for (size_t k = 0; k < counts[0].size(); ++k)
+            ASSERT_EQ(counts[0][k], counts[1][std::min(k, counts[1].size() - 1)]) << "poll " << k;
+        EXPECT_EQ(counts[1].back(), long(sweep.arrays.triangleCount));
+    }
+}
