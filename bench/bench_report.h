@@ -1,6 +1,7 @@
-// Shared helpers of the benchmark programs: the peak resident memory of the process, a
-// comparison tool run as a child process with its wall time and peak memory, and the one
-// machine-readable line per comparison that bench/run gathers into its table:
+// Shared helpers of the benchmark programs: the peak resident memory of the process and of
+// one piece of work in it, a comparison tool run as a child process with its wall time and
+// peak memory, and the one machine-readable line per comparison that bench/run gathers into
+// its table:
 //
 //   RESULT <name> ours=<s> ours_mb=<MB> other=<tool>:<s> other_mb=<MB>
 //
@@ -9,12 +10,14 @@
 #pragma once
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +34,51 @@ inline double PeakMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// Resident memory now and its high-water mark since the last ResetPeak(), in MB (Linux
+// /proc/self/status: VmRSS, VmHWM); 0 where they cannot be read.
+inline double StatusMb(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
+    std::fclose(f);
+    return kb / 1024.0;
+}
+inline double ResidentMb() { return StatusMb("VmRSS"); }
+inline double HighWaterMb() { return StatusMb("VmHWM"); }
+// Hands freed heap back to the system and restarts the high-water mark at the present
+// resident size, so that the next HighWaterMb() is the peak of the work that follows.
+inline void ResetPeak() {
+    ::malloc_trim(0);
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// One side of an in-process comparison: its seconds and the rise of its resident memory.
+struct Measured {
+    bool ok = false;
+    double seconds = 0;
+    double mb = 0;
+};
+// Runs `work` (which returns false when it could not run) and measures its wall time and
+// the peak of resident memory above the resident size at its start.
+template <class Work>
+inline Measured Measure(Work work) {
+    ResetPeak();
+    const double base = ResidentMb();
+    const auto start = std::chrono::steady_clock::now();
+    Measured m;
+    m.ok = work();
+    m.seconds = Seconds(start);
+    m.mb = HighWaterMb() - base;
+    return m;
 }
 
 // One human-readable line of a step: its name, its time and the peak memory so far.
@@ -129,6 +177,37 @@ inline void PairedResult(const char* name, int rounds, const char* toolName, Our
     std::printf(" s\n");
     if (theirs.size() != mine.size()) last.ok = false;
     Result(name, median(mine), PeakMb(), toolName, last, median(theirs));
+}
+
+// Runs ours and the other tool in turn, `rounds` times each, each measured by the caller, and prints
+// the RESULT line of the medians of both times and of both memory figures (each side's
+// peak rise in resident memory plus `sharedMb`, the input both hold), with every round's
+// figures. `ours` and `tool` return their Measured; a tool that does not run gives "—".
+template <class Ours, class Tool>
+inline void PairedMeasured(const char* name, int rounds, const char* toolName, double sharedMb, Ours ours,
+                            Tool tool) {
+    std::vector<double> mine, mineMb, theirs, theirsMb;
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        const Measured a = ours();
+        mine.push_back(a.seconds), mineMb.push_back(a.mb + sharedMb);
+        const Measured b = tool();
+        ok = ok && b.ok;
+        if (b.ok) theirs.push_back(b.seconds), theirsMb.push_back(b.mb + sharedMb);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("%s: ours", name);
+    for (size_t k = 0; k < mine.size(); ++k) std::printf(" %.3f s %.0f MB;", mine[k], mineMb[k]);
+    std::printf(" %s", toolName);
+    for (size_t k = 0; k < theirs.size(); ++k) std::printf(" %.3f s %.0f MB;", theirs[k], theirsMb[k]);
+    std::printf("\n");
+    ToolRun other;
+    other.ok = ok && !theirs.empty();
+    other.mb = median(theirsMb);
+    Result(name, median(mine), median(mineMb), toolName, other, median(theirs));
 }
 
 // The RESULT line of a benchmark with no comparison tool.

@@ -346,16 +346,6 @@ void ClassifyCell(uint32_t cell) {
     G.flags[cell] = f;
 }
 
-// The cells that the level L crosses; a level the run did not announce is listed alone.
-std::span<const uint32_t> LevelCells() {
-    uint32_t t = G.crossings.Find(G.L);
-    if (t == ContourCrossings::NoLevel) {
-        if (!PlanGridLevels({G.L})) return {};
-        t = 0;
-    }
-    return G.crossings.Elements(t, [](auto emit) { CellSpans(emit); });
-}
-
 }  // namespace
 
 bool BeginGridContours() {
@@ -399,7 +389,7 @@ void EndGridContours() { G = GridTraceState{}; }
 void ContourGridLevel() {
     G.L = static_cast<float>(Contours.ContourLevel);
     SetSplitColor(G.L);
-    const std::span<const uint32_t> cells = LevelCells();
+    const std::span<const uint32_t> cells = G.crossings.ElementsOf(G.L, [](auto emit) { CellSpans(emit); });
     for (const uint32_t cell : cells) ClassifyCell(cell);
     if (DrawMode == DRAW_ENTITIES && color) SetCeColor(HostColor(Contours.ContourColorIndex));
     hst_grtext(RealToText(Contours.ContourLevel));

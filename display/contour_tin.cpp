@@ -182,16 +182,6 @@ uint32_t ApexFrom(uint32_t p, uint32_t k) {
     return static_cast<uint32_t>(std::upper_bound(T.tin.runEnds + p, end, k) - T.tin.runEnds);
 }
 
-// The triangle slots that the level crosses; a level the run did not announce is listed alone.
-std::span<const uint32_t> LevelTriangles() {
-    uint32_t t = T.crossings.Find(Contours.ContourLevel);
-    if (t == ContourCrossings::NoLevel) {
-        if (!PlanTinLevels({Contours.ContourLevel})) return {};
-        t = 0;
-    }
-    return T.crossings.Elements(t, [](auto emit) { TriangleSpans(emit); });
-}
-
 // Codes the triangles the level crosses.
 void ClassifyTriangles(std::span<const uint32_t> slots) {
     const double L = Contours.ContourLevel;
@@ -246,7 +236,8 @@ void EndTinContours() {
 
 void ContourTinLevel() {
     if (CurrentColoring() == ContourColoring::Split) SetSplitColor(Contours.ContourLevel);
-    const std::span<const uint32_t> slots = LevelTriangles();
+    const std::span<const uint32_t> slots =
+        T.crossings.ElementsOf(Contours.ContourLevel, [](auto emit) { TriangleSpans(emit); });
     ClassifyTriangles(slots);
     if (DrawMode == DRAW_ENTITIES && color) SetCeColor(HostColor(Contours.ContourColorIndex));
     hst_grtext(RealToText(Contours.ContourLevel));

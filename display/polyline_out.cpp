@@ -33,25 +33,43 @@ int16_t CurrentColor() {
 
 // Writes one part of the POLYLINE being made; a part the host refuses abandons the whole
 // polyline, and the rest of this piece is then passed over.
-void MakeList(hst_resbuf* list) {
-    if (S().abandoned) {
-        hst_relrb(list);
-        return;
-    }
-    const bool made = list && hst_entmake(list) == RTNORM;
-    hst_relrb(list);
-    if (made) return;
+void Make(const hst_resbuf* list) {
+    if (S().abandoned) return;
+    if (list && hst_entmake(list) == RTNORM) return;
     hst_entmake(nullptr);
     S().abandoned = true;
     ++S().RefusedPolylines;
 }
 
+void MakeList(hst_resbuf* list) {
+    Make(list);
+    hst_relrb(list);
+}
+
+void ReleaseVertexList() {
+    hst_relrb(S().vertexList);
+    S().vertexList = nullptr;
+    S().vertexPoint = nullptr;
+}
+
 void MakeHeader() {
     const int flags = !S().closedEntity ? 8 : S().ClosedAsPlain ? 1 : 9;
-    // CECOLOR cannot change while a polyline is made: its vertices take the header's colour.
+    // CECOLOR cannot change while a polyline is made: its vertices take the header's colour,
+    // and one VERTEX list serves them all, only its point changing.
     S().color = CurrentColor();
     MakeList(hst_buildlist(RTDXF0, "POLYLINE", 62, static_cast<int>(S().color), 66, 1, 70, flags, 0));
+    const double origin[3] = {0, 0, 0};
+    ReleaseVertexList();
+    S().vertexList = hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, origin, 62, static_cast<int>(S().color), 0);
+    for (hst_resbuf* n = S().vertexList; n; n = n->rbnext)
+        if (n->restype == 10) S().vertexPoint = n->resval.rpoint;
     S().headerMade = true;
+}
+
+void MakeVertex(const double* p) {
+    if (!S().vertexPoint) return Make(nullptr);
+    Copy(S().vertexPoint, p);
+    Make(S().vertexList);
 }
 
 void UnclippedBegin(bool closed) {
@@ -70,7 +88,7 @@ void UnclippedAdd(const double* p) {
     } else if (DrawMode == DRAW_ENTITIES) {
         if (!S().headerMade) MakeHeader();
         if (!S().started || !SamePoint(p, S().lastVertexPoint)) {
-            MakeList(hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, p, 62, static_cast<int>(S().color), 0));
+            MakeVertex(p);
             Copy(S().lastVertexPoint, p);
         }
     }
@@ -87,6 +105,7 @@ void UnclippedEnd() {
         MakeList(hst_buildlist(RTDXF0, "SEQEND", 0));
         if (!S().abandoned) ++S().WrittenPolylines;
         S().headerMade = false;
+        ReleaseVertexList();
     }
 }
 

@@ -27,8 +27,10 @@
 #include "ormesa/points.h"
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
+#include "ormesa/tin_delaunay.h"
 
 SegmentTableState SegmentTable{nullptr, 0};
+bool BreakTinRebuilds = false;
 
 namespace {
 
@@ -169,15 +171,19 @@ bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* 
     return true;
 }
 
-bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context) {
+bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context,
+                           std::vector<uint32_t>* map) {
     SurfaceRecord* s = CurrentSurface;
     const uint32_t n = s->PointCount;
     try {
         std::vector<uint32_t> order(n), oldToNew(n);
         for (uint32_t i = 0; i < n; ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [s](uint32_t a, uint32_t b) {
-            return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0;
-        });
+        // The points already in order (those of the TIN before new ones were appended) are
+        // merged with the sorted rest, which is a stable sort of them all.
+        const auto less = [s](uint32_t a, uint32_t b) { return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0; };
+        const auto sorted = std::is_sorted_until(order.begin(), order.end(), less);
+        std::stable_sort(sorted, order.end(), less);
+        std::inplace_merge(order.begin(), sorted, order.end(), less);
         double* merged = static_cast<double*>(std::malloc((n ? n : 1) * 3 * sizeof(double)));
         if (!merged) return false;
         uint32_t kept = 0;
@@ -201,6 +207,7 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
         s->PointCount = s->PCount = kept;
         if (void* shrunk = std::realloc(s->Points, (kept ? kept : 1) * 3 * sizeof(double)))
             s->Points = static_cast<double*>(shrunk);
+        if (map) map->swap(oldToNew);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -390,14 +397,16 @@ int BuildBreakTin() {
 
 namespace {
 
-// Bucket grid of the TIN's edges (entries of the neighbour list) by plan cell. An edge is
-// registered in every cell its bounding box meets; edges spanning many cells are kept in
-// one list that every query returns.
+// Bucket grid of the TIN's edges (entries of the neighbour list) by plan cell, over the
+// cells that the segments to be searched pass through. An edge is registered in every one of
+// those cells that its bounding box meets; edges spanning many cells are kept in one list
+// that every query returns.
 class EdgeGrid {
 public:
     EdgeGrid(const SurfaceRecord* s, const TinView& tin) : s_(s), tin_(tin) {}
 
-    void Build() {
+    // The grid for the segments given as pairs of point numbers.
+    void Build(const std::vector<std::pair<uint32_t, uint32_t>>& segments) {
         const uint32_t n = tin_.pointCount;
         x0_ = y0_ = INFINITY;
         double x1 = -INFINITY, y1 = -INFINITY;
@@ -414,23 +423,53 @@ public:
         while ((std::floor(w / cell_) + 1) * (std::floor(h / cell_) + 1) > 4 * cells + 4) cell_ *= 2;
         nx_ = static_cast<int64_t>(w / cell_) + 1;
         ny_ = static_cast<int64_t>(h / cell_) + 1;
-        offsets_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (size_t c = 1; c < offsets_.size(); ++c) offsets_[c] += offsets_[c - 1];
-                entries_.resize(offsets_.back());
-                fill_.assign(offsets_.begin(), offsets_.end() - 1);
+        searched_.assign(static_cast<size_t>(nx_ * ny_), 0);
+        for (const auto& [a, b] : segments) ForEachCell(Pt(s_, a), Pt(s_, b), [this](size_t c) { searched_[c] = 1; });
+        // The cell range of an edge is that of its end points' cells (the cell of a coordinate
+        // grows with it).
+        std::vector<std::pair<int64_t, int64_t>> cellOf(n);
+        for (uint32_t i = 0; i < n; ++i) cellOf[i] = {Cell(Pt(s_, i)[0], x0_, nx_), Cell(Pt(s_, i)[1], y0_, ny_)};
+        std::vector<std::pair<size_t, uint32_t>> registered;  // cell, entry
+        for (uint32_t q = 1; q < n; ++q)
+            for (uint32_t k = tin_.RunBegin(q); k < tin_.RunEnd(q); ++k) {
+                const auto [px, py] = cellOf[q];
+                const auto [rx, ry] = cellOf[tin_.Entry(k)];
+                const int64_t cx0 = std::min(px, rx), cx1 = std::max(px, rx);
+                const int64_t cy0 = std::min(py, ry), cy1 = std::max(py, ry);
+                if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kLongCells) {
+                    long_.push_back(k);
+                    continue;
+                }
+                for (int64_t cy = cy0; cy <= cy1; ++cy)
+                    for (int64_t cx = cx0; cx <= cx1; ++cx) {
+                        const size_t c = static_cast<size_t>(cy * nx_ + cx);
+                        if (searched_[c]) registered.emplace_back(c, k);
+                    }
             }
-            for (uint32_t q = 1; q < n; ++q)
-                for (uint32_t k = tin_.RunBegin(q); k < tin_.RunEnd(q); ++k) Register(q, k, pass);
-        }
+        offsets_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+        for (const auto& r : registered) ++offsets_[r.first + 1];
+        for (size_t c = 1; c < offsets_.size(); ++c) offsets_[c] += offsets_[c - 1];
+        entries_.resize(offsets_.back());
+        std::vector<size_t> fill(offsets_.begin(), offsets_.end() - 1);
+        for (const auto& [c, k] : registered) entries_[fill[c]++] = k;
     }
 
-    // Entries of every edge that may meet the segment from a to b, ascending, each once: the
-    // edges registered in the cells the segment passes through, found with a slop far above
-    // the rounding of the crossing tests.
+    // Entries of every edge that may meet the segment from a to b (one of those the grid was
+    // built for), ascending, each once: the edges registered in the cells it passes through.
     void Query(const double* a, const double* b, std::vector<uint32_t>& out) const {
         out.assign(long_.begin(), long_.end());
+        ForEachCell(a, b, [this, &out](size_t c) {
+            out.insert(out.end(), entries_.begin() + offsets_[c], entries_.begin() + offsets_[c + 1]);
+        });
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    // Calls f with each cell the segment from a to b passes through, found with a slop far
+    // above the rounding of the crossing tests.
+    template <class F>
+    void ForEachCell(const double* a, const double* b, F f) const {
         const double sx0 = std::min(a[0], b[0]), sx1 = std::max(a[0], b[0]);
         const double sy0 = std::min(a[1], b[1]), sy1 = std::max(a[1], b[1]);
         const double big = std::max(std::max(std::fabs(a[0]), std::fabs(a[1])), std::max(std::fabs(b[0]), std::fabs(b[1])));
@@ -446,45 +485,23 @@ public:
                 lo = std::max(sy0, std::min(ya, yb));
                 hi = std::min(sy1, std::max(ya, yb));
             }
-            for (int64_t cy = Cell(lo - slop, y0_, ny_); cy <= Cell(hi + slop, y0_, ny_); ++cy) {
-                const size_t c = static_cast<size_t>(cy * nx_ + cx);
-                out.insert(out.end(), entries_.begin() + offsets_[c], entries_.begin() + offsets_[c + 1]);
-            }
+            for (int64_t cy = Cell(lo - slop, y0_, ny_); cy <= Cell(hi + slop, y0_, ny_); ++cy)
+                f(static_cast<size_t>(cy * nx_ + cx));
         }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
     }
-
-private:
     int64_t Cell(double v, double origin, int64_t count) const { return Clamp((v - origin) / cell_, count); }
     static int64_t Clamp(double c, int64_t count) {
         if (!(c > 0)) return 0;
         return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<int64_t>(c);
     }
-    void Register(uint32_t q, uint32_t k, int pass) {
-        const double* p = Pt(s_, q);
-        const double* r = Pt(s_, tin_.Entry(k));
-        const int64_t cx0 = Cell(std::min(p[0], r[0]), x0_, nx_), cx1 = Cell(std::max(p[0], r[0]), x0_, nx_);
-        const int64_t cy0 = Cell(std::min(p[1], r[1]), y0_, ny_), cy1 = Cell(std::max(p[1], r[1]), y0_, ny_);
-        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kLongCells) {
-            if (pass == 0) long_.push_back(k);
-            return;
-        }
-        for (int64_t cy = cy0; cy <= cy1; ++cy)
-            for (int64_t cx = cx0; cx <= cx1; ++cx) {
-                const size_t c = static_cast<size_t>(cy * nx_ + cx);
-                if (pass == 0) ++offsets_[c + 1];
-                else entries_[fill_[c]++] = k;
-            }
-    }
-
     static constexpr int64_t kLongCells = 64;
     const SurfaceRecord* s_;
     const TinView& tin_;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     int64_t nx_ = 1, ny_ = 1;
-    std::vector<size_t> offsets_, fill_;
+    std::vector<size_t> offsets_;
     std::vector<uint32_t> entries_, long_;
+    std::vector<uint8_t> searched_;  // per cell: a segment to be searched passes through it
 };
 
 }  // namespace
@@ -528,21 +545,47 @@ struct Pass {
         for (uint32_t q = 1; q < tin.pointCount; ++q)
             for (uint32_t k = tin.RunBegin(q); k < tin.RunEnd(q); ++k) owner[k] = q;
     }
+    // Whether the segment from a to c is searched: not an edge, nor short.
+    bool Searched(uint32_t a, uint32_t c) const;
+    // Builds the grid for the segments searched, marking them in `searched` (per position).
+    void BuildGrid();
+    std::vector<uint8_t> searched;
     int Segment(uint32_t b, uint32_t k);
 };
 
 // Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
 // edge crosses it). 0, or -1 on failure.
+bool Pass::Searched(uint32_t a, uint32_t c) const {
+    if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
+    if (tin.HasLowerNeighbour(std::max(a, c), std::min(a, c))) return false;
+    const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
+    return dx * dx + dy * dy > BreakAccuracySquared;
+}
+
+void Pass::BuildGrid() {
+    std::vector<std::pair<uint32_t, uint32_t>> segments;
+    searched.assign(s->BreakVertexCount, 0);
+    for (uint32_t b = 0; b < s->Breaks; ++b) {
+        uint32_t first, last;
+        BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
+        for (uint32_t k = first; k + 1 < last; ++k) {
+            const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
+            if (!Searched(a, c)) continue;
+            searched[k] = 1;
+            segments.emplace_back(std::min(a, c), std::max(a, c));  // as queried
+        }
+    }
+    grid.Build(segments);
+}
+
 int Pass::Segment(uint32_t b, uint32_t k) {
     const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
-    if (a == c || a >= tin.pointCount || c >= tin.pointCount) return 0;
+    if (!searched[k]) return 0;
     const uint32_t lo = std::min(a, c), hi = std::max(a, c);
-    if (tin.HasLowerNeighbour(hi, lo)) return 0;
     double P0[3], P1[3];
     std::memcpy(P0, Pt(s, lo), sizeof P0);
     std::memcpy(P1, Pt(s, hi), sizeof P1);
     const double dx = P1[0] - P0[0], dy = P1[1] - P0[1];
-    if (dx * dx + dy * dy <= BreakAccuracySquared) return 0;
     const double L = std::sqrt(dx * dx + dy * dy), ux = dx / L, uy = dy / L, dz = P1[2] - P0[2];
     SegmentRecord* rec = FindSegmentRecord(b, k);
     if (!rec) return -1;
@@ -609,7 +652,7 @@ bool PassPassesOn(const void* context, uint32_t p) {
 
 // Writes the breakline lists with every recorded insertion in place and merges the points
 // that now coincide. False on failure.
-bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
+bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& map) {
     try {
         std::vector<uint32_t> starts, list;
         starts.reserve(s->Breaks);
@@ -633,7 +676,7 @@ bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return MergeCoincidentPoints(PassPassesOn, &firstNew) && ComputePointBreakCodes() == 0;
+    return MergeCoincidentPoints(PassPassesOn, &firstNew, &map) && ComputePointBreakCodes() == 0;
 }
 
 // Why a pass ended before it had searched every segment.
@@ -656,14 +699,14 @@ int ReportFittingBounded(const SurfaceRecord* s, uint32_t startCount) {
 // One pass after the TIN was built: records and inserts the crossings, up to the point
 // count `limit`; a user break (polled every 256 segments) or the limit ends the search
 // early, and what was recorded is inserted. The number of insertions, or -1 on failure.
-long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
+long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop, std::vector<uint32_t>& map) {
     BuildMinNeighbourTable();
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
     long added = -1;
     try {
         Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, limit);
-        pass.grid.Build();
+        pass.BuildGrid();
         pass.BuildOwners();
         added = 0;
         uint32_t searched = 0;
@@ -686,7 +729,7 @@ long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
         added = -1;
     }
     ReleaseMinNeighbourTable();
-    if (added > 0 && !InsertRecorded(s, s->PCount)) added = -1;
+    if (added > 0 && !InsertRecorded(s, s->PCount, map)) added = -1;
     if (added < 0) {  // the points of a failed pass are dropped, with their list entries
         s->PointCount = s->PCount;
         ValidateBreakLists(s);
@@ -695,6 +738,76 @@ long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop) {
     FreeSegmentTable();
     ProgressTick(static_cast<long>(s->BreakVertexCount));
     return added;
+}
+
+// The TIN of the passes: the first pass triangulates the points, every later one inserts
+// its new points into that triangulation (with the same result as triangulating them all
+// again). Where the triangulation of the points would be left to the sweep, or the sweep
+// draws its edges, every pass builds its TIN from scratch.
+struct PassTin {
+    DelaunayMesh mesh;
+    bool rebuild = BreakTinRebuilds;
+    bool broke = false;  // a user break came while the TIN was made
+    uint32_t firstNew = 0;       // the point count before the last pass
+    std::vector<uint32_t> map;   // the last pass's renumbering of its points (old to new)
+    const TinBuildHooks* host = nullptr;
+
+    // Progress and user break of the host, the break kept for the end of the build.
+    static bool AfterInsert(void* context, long triangles) {
+        auto* tin = static_cast<PassTin*>(context);
+        if (tin->host->afterInsert && tin->host->afterInsert(tin->host->context, triangles)) tin->broke = true;
+        return false;
+    }
+    TinBuildResult Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks, TinArrays& out);
+    bool InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks);
+};
+
+TinBuildResult MakePassTin(void* context, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                           TinArrays& out) {
+    return static_cast<PassTin*>(context)->Make(points, n, leanLeft, hooks, out);
+}
+
+TinBuildResult PassTin::Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
+                             TinArrays& out) {
+    out = TinArrays{};
+    rebuild = rebuild || hooks.edge;
+    if (rebuild) return BuildTinArrays(points, n, leanLeft, hooks, out);
+    if (!mesh.Built()) {
+        const TinBuildResult result = mesh.Build(points, n, leanLeft, hooks, out);
+        rebuild = !mesh.Built();
+        return result;
+    }
+    // A user break while the points are inserted ends the passes after this TIN.
+    host = &hooks;
+    TinBuildHooks own;
+    own.context = this;
+    own.afterInsert = AfterInsert;
+    if (InsertNew(points, n, leanLeft, own) && mesh.Write(out)) return TIN_COMPLETE;
+    mesh.Reset();
+    rebuild = true;
+    return BuildTinArrays(points, n, leanLeft, hooks, out);
+}
+
+// Renumbers the mesh after the last pass and inserts that pass's points, each walk starting
+// at the breakline vertex before it.
+bool PassTin::InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks) {
+    if (map.size() < firstNew) return false;
+    mesh.Renumber(points, n, map.data());
+    std::vector<uint8_t> fresh(n, 0);
+    for (uint32_t m = firstNew; m < map.size(); ++m)
+        if (!(map[m] & kMergedPointBit) && map[m] < n) fresh[map[m]] = 1;
+    std::vector<uint32_t> order, near;
+    const SurfaceRecord* s = CurrentSurface;
+    for (uint32_t k = 0; k < s->BreakVertexCount; ++k) {
+        const uint32_t v = s->BreakVertices[k];
+        if (v >= n || !fresh[v]) continue;
+        fresh[v] = 0;
+        order.push_back(v);
+        near.push_back(k > 0 ? s->BreakVertices[k - 1] : v);
+    }
+    for (uint32_t v = 0; v < n; ++v)
+        if (fresh[v]) order.push_back(v), near.push_back(v);
+    return mesh.Insert(order.data(), near.data(), order.size(), leanLeft, hooks);
 }
 
 }  // namespace
@@ -711,16 +824,19 @@ int ConformTinToBreaks() {
     uint32_t lastCount = 0;
     const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
     PassStop stop = PassStop::None;
+    PassTin tin;
     for (int passes = 0;; ++passes) {
         if (s->PCount == lastCount) return 0;
         lastCount = s->PCount;
-        const int built = BuildTin();
+        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
         if (!s->TinRunEnds || !s->TinNeighbours) return -1;
         // A break taken inside the triangulation ends the passes as a break here does.
-        if (built == TIN_PARTIAL || stop == PassStop::Break || hst_usrbrk()) return 0;
+        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
         if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
         if (passes >= autocycles) return 0;
-        const long added = RunPass(s, limit, stop);
+        tin.firstNew = s->PCount;
+        tin.map.clear();
+        const long added = RunPass(s, limit, stop, tin.map);
         if (added < 0) return -1;
         if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
         if (added == 0 && stop == PassStop::Break) return 0;

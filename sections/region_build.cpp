@@ -488,6 +488,7 @@ bool FlagRegionTriangles(RegionPass& pass) {
     const TinView tin{first.TinRunEnds, first.TinNeighbours, first.PCount};
     uint32_t t = 0, kept = 0;
     tin.ForEachTriangle([&](uint32_t i, uint32_t a, uint32_t b) {
+        if (t >= first.TriangleCount) return;  // the flags hold one record per triangle
         const double* p = first.Points;
         const double centroid[3] = {(p[3 * size_t{i}] + p[3 * size_t{a}] + p[3 * size_t{b}]) / 3,
                                     (p[3 * size_t{i} + 1] + p[3 * size_t{a} + 1] + p[3 * size_t{b} + 1]) / 3, 0};

@@ -1,6 +1,7 @@
 // The breakline-honouring TIN and the tolerances of breakline processing.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // Coordinate tolerance of the current surface: 10^(k - 14), k the decimal exponent class of
 // its largest absolute coordinate.
@@ -68,6 +69,10 @@ int BuildBreakTin();
 // starting points and a thousand more (no more than `npmax` leaves room for; a message says
 // so). 0 when done or stopped, -1 on failure.
 int ConformTinToBreaks();
+// How the passes triangulate: false (the default) inserts the points of a pass into the TIN
+// of the pass before; true builds the TIN of every pass from scratch (the reference that the
+// insertion is tested against).
+extern bool BreakTinRebuilds;
 
 // Merges points of the current surface (all PointCount of them) that share a plan
 // position: the points are put into (y, x) order (stable, so earlier points come first in a
@@ -75,7 +80,9 @@ int ConformTinToBreaks();
 // holds gives its z to the stayer (the last such member wins) and its breakline entries are
 // renumbered to it; the other members are dropped. PointCount and PCount become the number
 // kept. False when memory runs out (nothing changed then).
-bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context);
+// With `map`, it receives each point's new number (kMergedPointBit set on the merged ones).
+bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context,
+                           std::vector<uint32_t>* map = nullptr);
 
 // Overlapping collinear breakline segments.
 //

@@ -39,6 +39,7 @@ public:
                 largest = std::max<size_t>(largest, start_[t + 1]);
                 start_[t + 1] += start_[t];
             }
+            requested_ = budget;
             budget_ = std::max(largest, std::min(budget, start_.back()));
             entries_.resize(budget_);
             cursor_.resize(levels_.size());
@@ -76,6 +77,17 @@ public:
         if (t < first_ || t >= last_) Fill(t, spans);
         return {entries_.data() + (start_[t] - start_[first_]), start_[t + 1] - start_[t]};
     }
+    // The elements that cross `level`; a level that was not planned is planned alone (none
+    // when that runs out of memory).
+    template <class Spans>
+    std::span<const uint32_t> ElementsOf(double level, Spans spans) {
+        uint32_t t = Find(level);
+        if (t == NoLevel) {
+            if (!Plan({level}, requested_, spans)) return {};
+            t = 0;
+        }
+        return Elements(t, spans);
+    }
 
     void Release() {
         levels_ = {};
@@ -107,6 +119,6 @@ private:
     std::vector<size_t> start_;    // first entry of each level in the whole sorted order
     std::vector<uint32_t> entries_;
     std::vector<size_t> cursor_;
-    size_t budget_ = 0;
+    size_t requested_ = 0, budget_ = 0;
     uint32_t first_ = 0, last_ = 0;  // the levels of the window [first_, last_)
 };

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct hst_resbuf;
+
 // State of the polyline output (one polyline at a time).
 struct PolylineOutputState {
     // Clipped path.
@@ -25,6 +27,8 @@ struct PolylineOutputState {
     bool closedEntity = false;    // entities: the POLYLINE header is a closed one
     bool headerMade = false;      // entities: the POLYLINE header of this polyline exists
     int16_t color = 256;          // entities: CECOLOR as read for the header, kept for its vertices
+    hst_resbuf* vertexList = nullptr;  // entities: this polyline's VERTEX list, its point set per vertex
+    double* vertexPoint = nullptr;     // entities: the point of vertexList
     double firstVectorPoint[3] = {};
     double lastVectorPoint[3] = {};
     double lastVertexPoint[3] = {};

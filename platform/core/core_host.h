@@ -49,6 +49,9 @@ int GetVariable(const std::string& name, hst_resbuf& out);
 int SetVariableNode(const std::string& name, const hst_resbuf& value, bool force);
 // "@set NAME VALUE": the text read by the variable's type.
 int SetVariableText(const std::string& name, const std::string& text);
+// Counts every change of a variable's value (sets and resets): readers that keep a value test
+// whether it is still the same.
+uint64_t VariableGeneration();
 // Value of a short / real variable (0 when unknown); point variables as three doubles.
 int ShortVariable(const char* name);
 double RealVariable(const char* name);

@@ -4,8 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-#include "hxcore.h"
+#include "core_host.h"
 
 namespace hxdb {
 
@@ -48,7 +49,8 @@ struct Draft {
     uint16_t flags = 0;
     int16_t color = kColorByLayer;
     int16_t ltype = kLtypeByLayer;
-    std::string layer;
+    int16_t layerIndex = -1;  // the layer when it exists, else
+    std::string layer;        // its name, the layer made when the entity is stored
     GroupList groups;
 };
 
@@ -63,21 +65,47 @@ constexpr Required kRequired[] = {
     {18, {10, 11}},    {23, {2, 10}},
 };
 
-bool HasRequired(int kind, const GroupList& groups) {
-    for (const Required& r : kRequired)
-        if (r.kind == kind)
-            for (int16_t code : r.codes)
-                if (code && !groups.Find(code)) return false;
+// The rows of kRequired by kind (kinds 0-23); -1: no row.
+struct RequiredIndex {
+    int8_t row[24] = {};
+    constexpr RequiredIndex() {
+        for (int8_t& r : row) r = -1;
+        for (size_t i = 0; i < std::size(kRequired); ++i) row[kRequired[i].kind] = static_cast<int8_t>(i);
+    }
+};
+constexpr RequiredIndex kRequiredIndex;
+
+// has(code) tells whether the entity holds a group of that code.
+template <class Has>
+bool HasRequired(int kind, Has has) {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kRequiredIndex.row)) || kRequiredIndex.row[kind] < 0)
+        return true;
+    for (int16_t code : kRequired[kRequiredIndex.row[kind]].codes)
+        if (code && !has(code)) return false;
     return true;
 }
 
-bool IsText(int kind) { return kind == 7 || kind == 11 || kind == 12; }
+// The first node of the list with this code, or null.
+const hst_resbuf* NodeOf(const hst_resbuf* list, int code) {
+    while (list && list->restype != code) list = list->rbnext;
+    return list;
+}
 
-// A text entity must name an existing style (group 7, else TEXTSTYLE).
-bool StyleExists(HostDrawing& d, const GroupList& groups) {
-    const DbGroup* style = groups.Find(7);
-    std::string name = style ? style->v.text : TextVar("TEXTSTYLE");
+bool IsText(int kind) { return kind == 7 || kind == 11 || kind == 12; }
+bool IsSubEntity(int kind) { return kind == 14 || kind == 12 || kind == 15; }
+
+// A text entity must name an existing style (its group 7, else TEXTSTYLE).
+bool StyleExists(HostDrawing& d, const char* style) {
+    std::string name = style ? style : TextVar("TEXTSTYLE");
     return FindRecord(d, kStyle, name.c_str()) != nullptr;
+}
+
+// Sub-entities and the headers of complex entities (POLYLINE, INSERT with 66 1) wait for their
+// SEQEND in the pending complex entity.
+bool WaitsForSeqend(int kind, const hst_resbuf* list) {
+    if (kind == 13 || IsSubEntity(kind)) return true;
+    const hst_resbuf* follow = kind == 23 ? NodeOf(list, 66) : nullptr;
+    return follow && follow->resval.rint == 1;
 }
 
 // Linetype index of a name: BYLAYER, BYBLOCK or a record; false when absent.
@@ -102,7 +130,8 @@ Header ApplyHeader(HostDrawing& d, const hst_resbuf& n, Draft& out) {
     switch (n.restype) {
     case 8:
         if (!n.resval.rstring || !*n.resval.rstring) return Header::Bad;
-        out.layer = n.resval.rstring;
+        out.layerIndex = static_cast<int16_t>(LayerIndex(d, n.resval.rstring));
+        if (out.layerIndex < 0) out.layer = n.resval.rstring;
         return Header::Ok;
     case 62:
         if (n.resval.rint < 0 || n.resval.rint > 256) return Header::Bad;
@@ -117,40 +146,97 @@ Header ApplyHeader(HostDrawing& d, const hst_resbuf& n, Draft& out) {
     }
 }
 
+// The layer and colour of an entity list without groups 8 and 62: CLAYER ("0" when empty) and
+// CECOLOR, read again only after a variable changed, and the index of that layer in the drawing
+// it was last looked up in.
+struct EntityDefaults {
+    uint64_t generation = 0;
+    bool read = false;
+    std::string layer;
+    int16_t color = kColorByLayer;
+    const HostDrawing* drawing = nullptr;
+    int16_t layerIndex = -1;
+};
+EntityDefaults& Defaults() {
+    static EntityDefaults defaults;
+    const uint64_t now = hxcore::VariableGeneration();
+    if (defaults.read && defaults.generation == now) return defaults;
+    defaults.layer = TextVar("CLAYER");
+    if (defaults.layer.empty()) defaults.layer = "0";
+    defaults.color = static_cast<int16_t>(ShortVar("CECOLOR", kColorByLayer));
+    defaults.generation = now;
+    defaults.read = true;
+    defaults.drawing = nullptr;
+    return defaults;
+}
+
+const char* LayerName(const HostDrawing& d, int index) {
+    return static_cast<const HxRecHead*>(d.layers.rec[index])->name;
+}
+
+// The draft goes on the default layer.
+void DefaultLayer(HostDrawing& d, EntityDefaults& defaults, Draft& out) {
+    const int i = defaults.layerIndex;
+    // Layers are never removed; the name check catches a record renamed in place and another
+    // drawing at the same address.
+    const bool known = defaults.drawing == &d && i >= 0 && i < d.layers.count &&
+                       SameName(LayerName(d, i), defaults.layer.c_str());
+    if (!known) {
+        defaults.drawing = &d;
+        defaults.layerIndex = static_cast<int16_t>(LayerIndex(d, defaults.layer.c_str()));
+    }
+    out.layerIndex = defaults.layerIndex;
+    if (out.layerIndex < 0) out.layer = defaults.layer;
+}
+
+// The draft's layer, made when it does not exist.
+int16_t LayerOf(HostDrawing& d, const Draft& draft) {
+    return draft.layerIndex >= 0 ? draft.layerIndex : static_cast<int16_t>(EnsureLayer(d, draft.layer.c_str()));
+}
+
+// A draft that waits for its SEQEND names its layer: the index may not hold by then.
+Draft Waiting(const HostDrawing& d, Draft&& draft) {
+    if (draft.layerIndex >= 0) draft.layer = LayerName(d, draft.layerIndex);
+    draft.layerIndex = -1;
+    return std::move(draft);
+}
+
 // Reads an entity list; false when the type is unknown, a value is bad or a required group is
-// missing. Nothing in the drawing changes.
+// missing. Nothing in the drawing changes. The groups of an entity that is stored at once go
+// straight to the drawing's group store, those of one that waits for its SEQEND to a block of
+// their own.
 bool DraftFromList(HostDrawing& d, const hst_resbuf* list, Draft& out) {
     const char* type = nullptr;
-    size_t count = 0;
-    for (const hst_resbuf* n = list; n; n = n->rbnext) {
-        if (n->restype == 0 && !type) type = n->resval.rstring;
-        count += !IsHeaderCode(n->restype);
-    }
+    for (const hst_resbuf* n = list; n && !type; n = n->rbnext)
+        if (n->restype == 0) type = n->resval.rstring;
     if (!type || (out.kind = static_cast<int16_t>(KindOfType(type))) < 0) return false;
     bool hasLayer = false, hasColor = false;
-    out.groups.Reserve(count);
     for (const hst_resbuf* n = list; n; n = n->rbnext) {
         if (IsNameCode(n->restype)) continue;
         Header h = ApplyHeader(d, *n, out);
         if (h == Header::Bad) return false;
         hasLayer |= n->restype == 8;
         hasColor |= n->restype == 62;
-        if (h == Header::Ok) continue;
-        if (KindOfCode(n->restype) == VKind::Text && !n->resval.rstring) return false;
-        if (!out.groups.Add(n->restype, *n)) return false;
+        if (h == Header::No && KindOfCode(n->restype) == VKind::Text && !n->resval.rstring) return false;
     }
-    if (!hasLayer) out.layer = TextVar("CLAYER");
-    if (!hasColor) out.color = static_cast<int16_t>(ShortVar("CECOLOR", kColorByLayer));
-    if (out.layer.empty()) out.layer = "0";
-    return HasRequired(out.kind, out.groups) && (!IsText(out.kind) || StyleExists(d, out.groups));
+    EntityDefaults& defaults = Defaults();
+    if (!hasLayer) DefaultLayer(d, defaults, out);
+    if (!hasColor) out.color = defaults.color;
+    if (!HasRequired(out.kind, [list](int code) { return NodeOf(list, code) != nullptr; })) return false;
+    if (IsText(out.kind)) {
+        const hst_resbuf* style = NodeOf(list, 7);
+        if (!StyleExists(d, style ? style->resval.rstring : nullptr)) return false;
+    }
+    GroupStore* store = WaitsForSeqend(out.kind, list) ? nullptr : &GroupsOf(d);
+    return out.groups.Assign(list, [](int code) { return !IsHeaderCode(code); }, store);
 }
 
 }  // namespace
 
 void SyncAlign(ZnEntity& e) {
     if (!IsText(e.kind)) return;
-    const DbGroup* h = e.groups.Find(72);
-    const DbGroup* v = e.groups.Find(e.kind == 7 ? 73 : 74);
+    const std::optional<DbGroup> h = e.groups.Find(72);
+    const std::optional<DbGroup> v = e.groups.Find(e.kind == 7 ? 73 : 74);
     e.align[0] = h ? h->v.i16 : 0;
     e.align[1] = v ? v->v.i16 : 0;
 }
@@ -162,10 +248,11 @@ ZnEntity& Store(HostDrawing& d, Draft& draft, DbList& list, ZnEntity* owner) {
     ZnEntity& e = NewEntity(d);
     e.kind = draft.kind;
     e.flags = draft.flags;
-    e.layer = static_cast<int16_t>(EnsureLayer(d, draft.layer.c_str()));
+    e.layer = LayerOf(d, draft);
     e.ltype = draft.ltype;
     e.color = draft.color;
     e.groups = std::move(draft.groups);
+    PlaceGroups(d, e);
     e.owner = owner;
     e.item.type = e.kind;
     SyncAlign(e);
@@ -184,12 +271,6 @@ struct PendingComplex {
 PendingComplex& Pending() {
     static PendingComplex pending;
     return pending;
-}
-
-bool OpensComplex(const Draft& draft) {
-    if (draft.kind == 13) return true;
-    const DbGroup* follow = draft.groups.Find(66);
-    return draft.kind == 23 && follow && follow->v.i16 == 1;
 }
 
 void CommitPending(HostDrawing& d) {
@@ -221,11 +302,10 @@ int MakeFromList(const hst_resbuf* list) {
     if (!d) return RTERROR;
     Draft draft;
     if (!DraftFromList(*d, list, draft)) return RTERROR;
-    bool sub = draft.kind == 14 || draft.kind == 12 || draft.kind == 15;
-    if (sub) {
+    if (IsSubEntity(draft.kind)) {
         bool fits = p.open && (draft.kind == 15 || draft.kind == (p.header.kind == 13 ? 14 : 12));
         if (!fits) return RTERROR;
-        p.subs.push_back(std::move(draft));
+        p.subs.push_back(Waiting(*d, std::move(draft)));
         if (p.subs.back().kind == 15) CommitPending(*d);
         return RTNORM;
     }
@@ -233,10 +313,10 @@ int MakeFromList(const hst_resbuf* list) {
         hxcore::Record("warning", "incomplete complex entity abandoned");
         AbandonPending();
     }
-    if (OpensComplex(draft)) {
+    if (WaitsForSeqend(draft.kind, list)) {
         p.open = true;
         p.slot = d->slot;
-        p.header = std::move(draft);
+        p.header = Waiting(*d, std::move(draft));
         return RTNORM;
     }
     Store(*d, draft, d->entities, nullptr);
@@ -254,7 +334,7 @@ int ModifyFromList(const hst_resbuf* list) {
     draft.flags = e->flags;
     draft.color = e->color;
     draft.ltype = e->ltype;
-    draft.layer = static_cast<HxRecHead*>(d->layers.rec[e->layer])->name;
+    draft.layerIndex = e->layer;
     draft.groups = e->groups;
     std::vector<int16_t> seen;
     for (const hst_resbuf* n = list; n; n = n->rbnext) {
@@ -272,13 +352,16 @@ int ModifyFromList(const hst_resbuf* list) {
         seen.push_back(n->restype);
         if (!draft.groups.Merge(*n, occurrence)) return RTERROR;
     }
-    if (!HasRequired(draft.kind, draft.groups) || (IsText(draft.kind) && !StyleExists(*d, draft.groups)))
-        return RTERROR;
+    if (!HasRequired(draft.kind, [&draft](int code) { return draft.groups.Has(code); })) return RTERROR;
+    if (IsText(draft.kind)) {
+        const std::optional<DbGroup> style = draft.groups.Find(7);
+        if (!StyleExists(*d, style ? style->v.text : nullptr)) return RTERROR;
+    }
     JournalChange(*d, *e);
     e->flags = draft.flags;
     e->color = draft.color;
     e->ltype = draft.ltype;
-    e->layer = static_cast<int16_t>(EnsureLayer(*d, draft.layer.c_str()));
+    e->layer = LayerOf(*d, draft);
     e->groups = std::move(draft.groups);
     SyncAlign(*e);
     return RTNORM;
@@ -303,7 +386,7 @@ hst_resbuf* EntityList(int slot, const ZnEntity& e) {
     std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(e.handle));
     chain.Add(TextNode(0, TypeName(e)));
     chain.Add(TextNode(5, handle));
-    chain.Add(TextNode(8, static_cast<HxRecHead*>(d.layers.rec[e.layer])->name));
+    chain.Add(TextNode(8, LayerName(d, e.layer)));
     if (e.color != kColorByLayer) chain.Add(shortNode(62, e.color));
     if (e.ltype == kLtypeByBlock) chain.Add(TextNode(6, "BYBLOCK"));
     else if (e.ltype >= 0) chain.Add(TextNode(6, static_cast<HxRecHead*>(d.ltypes.rec[e.ltype])->name));

@@ -16,14 +16,14 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kChordsPerTurn = 64;
 
 double Real(const ZnEntity& e, int code, double fallback) {
-    const DbGroup* g = e.groups.Find(code);
+    const std::optional<DbGroup> g = e.groups.Find(code);
     return g ? g->v.real : fallback;
 }
 
 bool PointOf(const ZnEntity& e, int code, Point& p) {
-    const DbGroup* g = e.groups.Find(code);
+    const std::optional<DbGroup> g = e.groups.Find(code);
     if (g) std::copy(g->v.point, g->v.point + 3, p.begin());
-    return g != nullptr;
+    return g.has_value();
 }
 
 void ArcPoints(const ZnEntity& e, double a0, double a1, std::vector<Point>& pts) {
@@ -52,7 +52,7 @@ std::vector<Point> Chain(const ZnEntity& e) {
             const ZnEntity& v = *static_cast<const ZnEntity*>(it->data);
             if (v.kind == 14 && PointOf(v, 10, p)) pts.push_back(p);
         }
-        const DbGroup* flags = e.groups.Find(70);
+        const std::optional<DbGroup> flags = e.groups.Find(70);
         if (flags && (flags->v.i16 & 1) && pts.size() > 2) pts.push_back(pts.front());
         break;
     }

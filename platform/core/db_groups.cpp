@@ -2,6 +2,8 @@
 // and the conversion of groups to host nodes.
 #include "db_groups.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -32,28 +34,6 @@ constexpr CodeRange kCodeKinds[] = {
     {RTDXF0, RTDXF0, VKind::Text}, {RTT, RTT, VKind::None},
 };
 
-void FreeValue(DbGroup& g) {
-    if (KindOfCode(g.code) == VKind::Text) std::free(g.v.text);
-}
-
-// Copies the node's value into g (g.code already set).
-bool CopyValue(DbGroup& g, const hst_resbuf& node) {
-    switch (KindOfCode(g.code)) {
-    case VKind::Text: g.v.text = DupText(node.resval.rstring ? node.resval.rstring : ""); return true;
-    case VKind::Point: std::memcpy(g.v.point, node.resval.rpoint, sizeof g.v.point); return true;
-    case VKind::Real: g.v.real = node.resval.rreal; return true;
-    case VKind::Short: g.v.i16 = node.resval.rint; return true;
-    case VKind::Long: g.v.i32 = node.resval.rlong; return true;
-    case VKind::Name: std::memcpy(g.v.name, node.resval.rlname, sizeof g.v.name); return true;
-    case VKind::None: return true;
-    case VKind::Unknown: break;
-    }
-    return false;
-}
-
-}  // namespace
-
-namespace {
 // The code table unrolled into an index by code, from the lowest code of the table to the
 // highest; the first matching row holds, as in the table.
 constexpr int kLowestCode = -5;
@@ -74,54 +54,270 @@ VKind KindOfCode(int code) {
     return kKindIndex.kinds[code - kLowestCode];
 }
 
+// --- Group blocks --------------------------------------------------------------------------
+
+namespace {
+
+// Block layout: uint16 count, uint16 flags, int16 codes[count], then the values.
+constexpr size_t kHeader = 4;
+constexpr uint16_t kOwnBlock = 1;  // the list's own heap block (else in a store)
+constexpr size_t kMostGroups = 0xFFFF;
+
+uint16_t Word(const uint8_t* at) {
+    uint16_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+void PutWord(uint8_t* at, uint16_t w) { std::memcpy(at, &w, sizeof w); }
+
+size_t CountOf(const uint8_t* block) { return block ? Word(block) : 0; }
+bool IsOwn(const uint8_t* block) { return block && (Word(block + 2) & kOwnBlock); }
+int16_t CodeAt(const uint8_t* block, size_t i) { return static_cast<int16_t>(Word(block + kHeader + 2 * i)); }
+size_t ValuesStart(size_t count) { return kHeader + 2 * count; }
+
+// Bytes of the stored value of a group with this code at `value`.
+size_t StoredSize(int code, const uint8_t* value) {
+    switch (KindOfCode(code)) {
+    case VKind::Text: return std::strlen(reinterpret_cast<const char*>(value)) + 1;
+    case VKind::Point: return 3 * sizeof(double);
+    case VKind::Real: return sizeof(double);
+    case VKind::Short: return sizeof(int16_t);
+    case VKind::Long: return sizeof(int32_t);
+    case VKind::Name: return 2 * sizeof(int64_t);
+    default: return 0;
+    }
+}
+
+// The value of the node as stored under code: its bytes and size; false for an unknown code.
+struct NodeValue {
+    const void* bytes;
+    size_t size;
+};
+bool ValueOfNode(int code, const hst_resbuf& node, NodeValue& out) {
+    const auto& v = node.resval;
+    switch (KindOfCode(code)) {
+    case VKind::Text: {
+        const char* text = v.rstring ? v.rstring : "";
+        out = {text, std::strlen(text) + 1};
+        return true;
+    }
+    case VKind::Point: out = {v.rpoint, 3 * sizeof(double)}; return true;
+    case VKind::Real: out = {&v.rreal, sizeof(double)}; return true;
+    case VKind::Short: out = {&v.rint, sizeof(int16_t)}; return true;
+    case VKind::Long: out = {&v.rlong, sizeof(int32_t)}; return true;
+    case VKind::Name: out = {v.rlname, 2 * sizeof(int64_t)}; return true;
+    case VKind::None: out = {nullptr, 0}; return true;
+    case VKind::Unknown: break;
+    }
+    return false;
+}
+
+// Heap blocks come in powers of two, so their room follows from their contents.
+size_t Room(size_t bytes) { return std::max<size_t>(64, std::bit_ceil(bytes)); }
+
+uint8_t* NewBlock(size_t bytes) {
+    auto* block = static_cast<uint8_t*>(std::malloc(Room(bytes)));
+    if (!block) std::abort();
+    return block;
+}
+
+}  // namespace
+
+GroupStore::~GroupStore() {
+    for (void* chunk : chunks_) std::free(chunk);
+}
+
+void* GroupStore::Take(size_t bytes) {
+    bytes = (bytes + 7) & ~size_t{7};
+    if (bytes > left_) {
+        const size_t size = std::max(kChunk, bytes);
+        next_ = static_cast<char*>(std::malloc(size));
+        if (!next_) std::abort();
+        chunks_.push_back(next_);
+        left_ = size;
+    }
+    void* at = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    used_ += bytes;
+    return at;
+}
+
+DbGroup GroupList::Iterator::operator*() const {
+    DbGroup g{};
+    g.code = CodeAt(block_, index_);
+    const uint8_t* value = block_ + offset_;
+    if (KindOfCode(g.code) == VKind::Text)
+        g.v.text = const_cast<char*>(reinterpret_cast<const char*>(value));
+    else
+        std::memcpy(&g.v, value, StoredSize(g.code, value));
+    return g;
+}
+
+GroupList::Iterator& GroupList::Iterator::operator++() {
+    offset_ += StoredSize(CodeAt(block_, index_), block_ + offset_);
+    ++index_;
+    return *this;
+}
+
+GroupList::Iterator GroupList::begin() const { return Iterator(block_, 0, ValuesStart(CountOf(block_))); }
+GroupList::Iterator GroupList::end() const { return Iterator(block_, CountOf(block_), 0); }
+
+size_t GroupList::Size() const { return CountOf(block_); }
+
+size_t GroupList::Bytes() const {
+    if (!block_) return 0;
+    const size_t count = CountOf(block_);
+    size_t at = ValuesStart(count);
+    for (size_t i = 0; i < count; ++i) at += StoredSize(CodeAt(block_, i), block_ + at);
+    return at;
+}
+
 GroupList& GroupList::operator=(const GroupList& other) {
     if (this == &other) return *this;
     Clear();
-    groups_ = other.groups_;
-    for (DbGroup& g : groups_)
-        if (KindOfCode(g.code) == VKind::Text) g.v.text = DupText(g.v.text);
+    if (!other.block_) return *this;
+    const size_t bytes = other.Bytes();
+    block_ = NewBlock(bytes);
+    std::memcpy(block_, other.block_, bytes);
+    PutWord(block_ + 2, kOwnBlock);
     return *this;
 }
 
 GroupList& GroupList::operator=(GroupList&& other) noexcept {
     if (this != &other) {
         Clear();
-        groups_ = std::move(other.groups_);
-        other.groups_.clear();
+        block_ = other.block_;
+        other.block_ = nullptr;
     }
     return *this;
 }
 
 void GroupList::Clear() {
-    for (DbGroup& g : groups_) FreeValue(g);
-    groups_.clear();
+    if (IsOwn(block_)) std::free(block_);
+    block_ = nullptr;
+}
+
+void GroupList::Own(size_t bytes) {
+    const size_t used = block_ ? Bytes() : kHeader;
+    if (IsOwn(block_) && Room(used) >= bytes) return;
+    uint8_t* block = NewBlock(bytes);
+    if (block_) std::memcpy(block, block_, used);
+    else PutWord(block, 0);
+    PutWord(block + 2, kOwnBlock);
+    if (IsOwn(block_)) std::free(block_);
+    block_ = block;
 }
 
 bool GroupList::Add(int code, const hst_resbuf& node) {
-    DbGroup g{};
-    g.code = static_cast<int16_t>(code);
-    if (!CopyValue(g, node)) return false;
-    groups_.push_back(g);
+    NodeValue value;
+    const size_t count = CountOf(block_);
+    if (!ValueOfNode(code, node, value) || count == kMostGroups) return false;
+    const size_t used = block_ ? Bytes() : kHeader;
+    Own(used + 2 + value.size);
+    // The values move up by one code.
+    const size_t start = ValuesStart(count);
+    std::memmove(block_ + start + 2, block_ + start, used - start);
+    PutWord(block_ + start, static_cast<uint16_t>(code));
+    if (value.size) std::memcpy(block_ + used + 2, value.bytes, value.size);
+    PutWord(block_, static_cast<uint16_t>(count + 1));
     return true;
 }
 
-const DbGroup* GroupList::Find(int code, int occurrence) const {
-    for (const DbGroup& g : groups_)
-        if (g.code == code && occurrence-- == 0) return &g;
-    return nullptr;
+bool GroupList::Assign(const hst_resbuf* chain, bool (*keep)(int code), GroupStore* store) {
+    // The kept nodes of the first pass, the first few of them with their values.
+    constexpr size_t kNear = 16;
+    struct Kept {
+        int16_t code;
+        NodeValue value;
+    } near[kNear];
+    size_t count = 0, bytes = 0;
+    bool known = true;
+    for (const hst_resbuf* n = chain; n && known; n = n->rbnext) {
+        if (!keep(n->restype)) continue;
+        NodeValue value{};
+        known = ValueOfNode(n->restype, *n, value);
+        if (count < kNear) near[count] = {n->restype, value};
+        ++count;
+        bytes += value.size;
+    }
+    Clear();
+    if (!known || count == 0 || count > kMostGroups) return known && count <= kMostGroups;
+    size_t at = ValuesStart(count);
+    block_ = store ? static_cast<uint8_t*>(store->Take(at + bytes)) : NewBlock(at + bytes);
+    PutWord(block_, static_cast<uint16_t>(count));
+    PutWord(block_ + 2, store ? 0 : kOwnBlock);
+    auto put = [this, &at](size_t i, int16_t code, const NodeValue& value) {
+        PutWord(block_ + kHeader + 2 * i, static_cast<uint16_t>(code));
+        if (value.size) std::memcpy(block_ + at, value.bytes, value.size);
+        at += value.size;
+    };
+    if (count <= kNear) {
+        for (size_t i = 0; i < count; ++i) put(i, near[i].code, near[i].value);
+        return true;
+    }
+    size_t i = 0;
+    for (const hst_resbuf* n = chain; n; n = n->rbnext) {
+        if (!keep(n->restype)) continue;
+        NodeValue value{};
+        ValueOfNode(n->restype, *n, value);
+        put(i++, n->restype, value);
+    }
+    return true;
+}
+
+bool GroupList::Has(int code) const {
+    const size_t count = CountOf(block_);
+    for (size_t i = 0; i < count; ++i)
+        if (CodeAt(block_, i) == code) return true;
+    return false;
+}
+
+std::optional<DbGroup> GroupList::Find(int code, int occurrence) const {
+    const size_t count = CountOf(block_);
+    size_t at = ValuesStart(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int16_t c = CodeAt(block_, i);
+        if (c == code && occurrence-- == 0) return *Iterator(block_, i, at);
+        at += StoredSize(c, block_ + at);
+    }
+    return std::nullopt;
 }
 
 bool GroupList::Merge(const hst_resbuf& node, int occurrence) {
-    for (DbGroup& g : groups_) {
-        if (g.code != node.restype || occurrence-- != 0) continue;
-        DbGroup fresh{};
-        fresh.code = g.code;
-        if (!CopyValue(fresh, node)) return false;
-        FreeValue(g);
-        g = fresh;
+    NodeValue value;
+    if (!ValueOfNode(node.restype, node, value)) return false;
+    const size_t count = CountOf(block_);
+    size_t at = ValuesStart(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t old = StoredSize(CodeAt(block_, i), block_ + at);
+        if (CodeAt(block_, i) != node.restype || occurrence-- != 0) {
+            at += old;
+            continue;
+        }
+        // The block again with the new value in place of the old one.
+        const size_t used = Bytes();
+        const size_t bytes = used - old + value.size;
+        uint8_t* block = NewBlock(bytes);
+        std::memcpy(block, block_, at);
+        if (value.size) std::memcpy(block + at, value.bytes, value.size);
+        std::memcpy(block + at + value.size, block_ + at + old, used - at - old);
+        PutWord(block + 2, kOwnBlock);
+        Clear();
+        block_ = block;
         return true;
     }
     return Add(node.restype, node);
+}
+
+void GroupList::PlaceIn(GroupStore& store) {
+    if (!IsOwn(block_)) return;
+    const size_t bytes = Bytes();
+    auto* placed = static_cast<uint8_t*>(store.Take(bytes));
+    std::memcpy(placed, block_, bytes);
+    PutWord(placed + 2, 0);
+    std::free(block_);
+    block_ = placed;
 }
 
 char* DupText(const char* text) {
@@ -202,46 +398,74 @@ std::string DumpGroup(const DbGroup& g) {
     return " (" + std::to_string(g.code) + " " + ValueText(g) + ")";
 }
 
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool SameName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
+        if (Upper(*a) != Upper(*b)) return false;
     return *a == *b;
 }
 
 namespace {
-// Upper-cases the ASCII letters of name into out (kLongest + 1 bytes); the length, or -1 when
-// the name is longer.
-long UpperInto(const char* name, char* out, size_t longest) {
+
+// FNV-1a of the upper-cased name; its length in `length`.
+uint32_t UpperHash(const char* name, size_t& length) {
+    uint32_t h = 2166136261u;
     size_t n = 0;
-    for (; name[n]; ++n) {
-        if (n == longest) return -1;
-        const char c = name[n];
-        out[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return static_cast<long>(n);
+    for (; name[n]; ++n) h = (h ^ static_cast<uint8_t>(Upper(name[n]))) * 16777619u;
+    length = n;
+    return h;
 }
 }  // namespace
 
 NameIndex::NameIndex(const char* const* names, size_t count) {
-    keys_.reserve(count);
-    positions_.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        char key[kLongest + 1];
-        const long n = UpperInto(names[i], key, kLongest);
-        if (n < 0) std::abort();  // a table name longer than the index holds
-        keys_.emplace_back(key, static_cast<size_t>(n));
-        positions_.emplace(keys_.back(), static_cast<int>(i));
+    for (size_t i = 0; i < count; ++i) Add(names[i], static_cast<int>(i));
+}
+
+size_t NameIndex::SlotOf(const char* name, uint32_t hash, size_t length) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.entry < 0) return at;
+        const std::string& key = keys_[static_cast<size_t>(slot.entry)];
+        if (slot.hash != hash || key.size() != length) continue;
+        size_t i = 0;
+        while (i < length && Upper(name[i]) == key[i]) ++i;
+        if (i == length) return at;
     }
 }
 
+void NameIndex::Rehash(size_t slots) {
+    slots_.assign(slots, Slot{0, -1});
+    for (size_t e = 0; e < keys_.size(); ++e) {
+        size_t at = hashes_[e] & (slots - 1);
+        while (slots_[at].entry >= 0) at = (at + 1) & (slots - 1);
+        slots_[at] = Slot{hashes_[e], static_cast<int32_t>(e)};
+    }
+}
+
+void NameIndex::Add(const char* name, int position) {
+    if (2 * (keys_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+    size_t length;
+    const uint32_t hash = UpperHash(name, length);
+    const size_t at = SlotOf(name, hash, length);
+    if (slots_[at].entry >= 0) return;
+    std::string key(name, length);
+    for (char& c : key) c = Upper(c);
+    slots_[at] = Slot{hash, static_cast<int32_t>(keys_.size())};
+    keys_.push_back(std::move(key));
+    positions_.push_back(position);
+    hashes_.push_back(hash);
+}
+
 int NameIndex::Find(const char* name) const {
-    char key[kLongest + 1];
-    const long n = UpperInto(name, key, kLongest);
-    if (n < 0) return -1;
-    auto it = positions_.find(std::string_view(key, static_cast<size_t>(n)));
-    return it == positions_.end() ? -1 : it->second;
+    if (slots_.empty()) return -1;
+    size_t length;
+    const uint32_t hash = UpperHash(name, length);
+    const Slot& slot = slots_[SlotOf(name, hash, length)];
+    return slot.entry < 0 ? -1 : positions_[static_cast<size_t>(slot.entry)];
 }
 
 bool WildMatch(const char* pattern, const char* text) {

@@ -1,15 +1,14 @@
 // Group-code lists of the drawing database.
 //
-// An entity or a table record keeps the groups it does not hold in typed fields as one
-// contiguous array of DbGroup (code and value). The value's type follows from the group code
-// alone, by one table (KindOfCode) shared by the list builder, the entity and table functions,
-// the dumps and the DXF view of the same records. Texts inside a group are malloc'ed and owned by
-// the list.
+// An entity or a table record keeps the groups it does not hold in typed fields as one packed
+// block (GroupList). The value's type follows from the group code alone, by one table
+// (KindOfCode) shared by the list builder, the entity and table functions, the dumps and the DXF
+// view of the same records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/hst.h"
@@ -26,20 +25,34 @@ VKind KindOfCode(int code);
 // Groups 50-58 of entities and table records hold angles (radians in the drawing).
 inline bool IsAngleCode(int code) { return code >= 50 && code <= 58; }
 
-// Positions of names in a fixed table, found by hash with case ignored.
+// Positions of names, found by hash with case ignored: a fixed table, or a growing one. Open
+// addressing over a hash of the upper-cased name, computed while the name is read once.
 class NameIndex {
 public:
+    NameIndex() = default;
     // names[i] is found as i; of names equal but for case, the first holds.
     NameIndex(const char* const* names, size_t count);
+    // Enters name at position unless a name equal but for case is held already.
+    void Add(const char* name, int position);
     // The position of name, or -1.
     int Find(const char* name) const;
 
 private:
-    static constexpr size_t kLongest = 31;  // longer names are not held
-    std::vector<std::string> keys_;         // the names upper-cased; reserved whole, never moved
-    std::unordered_map<std::string_view, int> positions_;
+    struct Slot {
+        uint32_t hash;
+        int32_t entry;  // into keys_ and positions_; -1: empty
+    };
+    // The slot holding name or the empty one where it would go.
+    size_t SlotOf(const char* name, uint32_t hash, size_t length) const;
+    void Rehash(size_t slots);
+    std::vector<std::string> keys_;  // upper-cased
+    std::vector<int> positions_;
+    std::vector<uint32_t> hashes_;
+    std::vector<Slot> slots_;        // a power of two, at most half full
 };
 
+// One group as read from a list: its code and value. A text read from a GroupList points into
+// the list's storage and stays valid while the list is unchanged.
 struct DbGroup {
     int16_t code;
     union {
@@ -47,39 +60,87 @@ struct DbGroup {
         double point[3];
         int16_t i16;
         int32_t i32;
-        char* text;  // owned (malloc); never null for a text group
+        char* text;  // never null for a text group
         int64_t name[2];
     } v;
 };
 
-// Owning array of groups; copies are deep.
-class GroupList {
+// Bump storage of group blocks that live as long as their owner (a drawing): blocks are never
+// freed one by one.
+class GroupStore {
 public:
-    GroupList() = default;
-    GroupList(const GroupList& other) { *this = other; }
-    GroupList(GroupList&& other) noexcept : groups_(std::move(other.groups_)) {}
-    GroupList& operator=(const GroupList& other);
-    GroupList& operator=(GroupList&& other) noexcept;
-    ~GroupList() { Clear(); }
-
-    void Clear();
-    void Reserve(size_t n) { groups_.reserve(n); }
-    size_t Size() const { return groups_.size(); }
-    const DbGroup& operator[](size_t i) const { return groups_[i]; }
-    DbGroup& operator[](size_t i) { return groups_[i]; }
-    const DbGroup* begin() const { return groups_.data(); }
-    const DbGroup* end() const { return groups_.data() + groups_.size(); }
-
-    // Appends a copy of the node's value under code (the node's restype is ignored); false
-    // when the code has no known value type.
-    bool Add(int code, const hst_resbuf& node);
-    // The occurrence-th group (0 first) with this code, or null.
-    const DbGroup* Find(int code, int occurrence = 0) const;
-    // Replaces the occurrence-th group of node's code by node, appending when there is none.
-    bool Merge(const hst_resbuf& node, int occurrence);
+    GroupStore() = default;
+    GroupStore(const GroupStore&) = delete;
+    GroupStore& operator=(const GroupStore&) = delete;
+    ~GroupStore();
+    void* Take(size_t bytes);
+    // Bytes handed out.
+    size_t Used() const { return used_; }
 
 private:
-    std::vector<DbGroup> groups_;
+    static constexpr size_t kChunk = 256 * 1024;
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;
+    size_t left_ = 0;
+    size_t used_ = 0;
+};
+
+// Groups in one block: a header (count, flags), the codes, then the values packed by the type of
+// their code (texts with their terminating zero). Copies are deep. A list placed in a store
+// (PlaceIn) reads from there and must not outlive it; changing it moves it back to a block of its
+// own first.
+class GroupList {
+public:
+    class Iterator {
+    public:
+        Iterator(const uint8_t* block, size_t index, size_t offset)
+            : block_(block), index_(index), offset_(offset) {}
+        DbGroup operator*() const;
+        Iterator& operator++();
+        bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+    private:
+        const uint8_t* block_;
+        size_t index_;
+        size_t offset_;  // of the value from the start of the block
+    };
+
+    GroupList() = default;
+    GroupList(const GroupList& other) { *this = other; }
+    GroupList(GroupList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    GroupList& operator=(const GroupList& other);
+    GroupList& operator=(GroupList&& other) noexcept;
+    ~GroupList() {
+        if (block_) Clear();
+    }
+
+    void Clear();
+    size_t Size() const;
+    Iterator begin() const;
+    Iterator end() const;
+    // Bytes of the block (0 when empty).
+    size_t Bytes() const;
+
+    // Appends a copy of the node's value under code (the node's restype is ignored); false
+    // when the code has no known value type or the list is full.
+    bool Add(int code, const hst_resbuf& node);
+    // The groups of the chain's nodes whose code `keep` takes, in order: in the store when one
+    // is given, else in a block of the list's own; false (the list left empty) when one of them
+    // has no known value type or they are too many.
+    bool Assign(const hst_resbuf* chain, bool (*keep)(int code), GroupStore* store = nullptr);
+    // Whether a group has this code.
+    bool Has(int code) const;
+    // The occurrence-th group (0 first) with this code.
+    std::optional<DbGroup> Find(int code, int occurrence = 0) const;
+    // Replaces the occurrence-th group of node's code by node, appending when there is none.
+    bool Merge(const hst_resbuf& node, int occurrence);
+    // Moves the block into the store; the list reads from there from now on.
+    void PlaceIn(GroupStore& store);
+
+private:
+    // Makes the block one of the list's own with room for `bytes` (contents kept).
+    void Own(size_t bytes);
+    uint8_t* block_ = nullptr;
 };
 
 // Builds a host list node by node; one failed (null) node fails the whole list.

@@ -1,4 +1,4 @@
-// The drawing database: lists, the entity arena, drawing slots, names, selection sets and the
+// The drawing database: lists, the drawing store, drawing slots, names, selection sets and the
 // recorded temporary graphics; the reset and the "@dump entities" / "@dump tables" handlers.
 #include "db_store.h"
 
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <unordered_map>
 
 #include "hxcore.h"
@@ -71,31 +72,47 @@ int KindOfType(const char* type) {
 const char* TypeName(const ZnEntity& e) {
     for (const KindName& k : kKinds)
         if (k.kind == e.kind) return k.name;
-    const DbGroup* g = e.groups.Find(0);
+    const std::optional<DbGroup> g = e.groups.Find(0);
     return g ? g->v.text : "";
 }
 
-// --- Arena ----------------------------------------------------------------------------------
+// --- Drawing store --------------------------------------------------------------------------
 
-class EntityArena {
+// The drawing's entity records in chunks (never moved), the group blocks they keep, and the name
+// indexes of the layer and linetype arrays.
+class DrawingStore {
 public:
     static constexpr size_t kChunk = 4096;
+    DrawingStore() = default;
+    DrawingStore(const DrawingStore&) = delete;
+    DrawingStore& operator=(const DrawingStore&) = delete;
+    ~DrawingStore() {
+        for (uint64_t id = 1; id <= size_; ++id) At(id)->~ZnEntity();
+        for (ZnEntity* chunk : chunks_) ::operator delete(chunk);
+    }
+    // A fresh record; a chunk's records are made one by one as they are needed.
     ZnEntity& Add() {
-        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<ZnEntity[]>(kChunk));
-        ZnEntity& e = chunks_[size_ / kChunk][size_ % kChunk];
+        if (size_ == UINT32_MAX) std::abort();  // ids are 32-bit
+        if (size_ % kChunk == 0) chunks_.push_back(static_cast<ZnEntity*>(::operator new(kChunk * sizeof(ZnEntity))));
+        ZnEntity* e = new (chunks_[size_ / kChunk] + size_ % kChunk) ZnEntity{};
         ++size_;
-        e.id = size_;
-        return e;
+        e->id = static_cast<uint32_t>(size_);
+        return *e;
     }
     ZnEntity* At(uint64_t id) {
         if (id == 0 || id > size_) return nullptr;
-        return &chunks_[(id - 1) / kChunk][(id - 1) % kChunk];
+        return chunks_[(id - 1) / kChunk] + (id - 1) % kChunk;
     }
     size_t Size() const { return size_; }
+    GroupStore& Groups() { return groups_; }
+    NameIndex& Names(int table) { return table == kLayer ? layers_ : ltypes_; }
+    size_t Bytes() const { return chunks_.size() * kChunk * sizeof(ZnEntity) + groups_.Used(); }
 
 private:
-    std::vector<std::unique_ptr<ZnEntity[]>> chunks_;
+    GroupStore groups_;  // destroyed after the records: their lists read it
+    std::vector<ZnEntity*> chunks_;
     size_t size_ = 0;
+    NameIndex layers_, ltypes_;
 };
 
 // --- Database state -------------------------------------------------------------------------
@@ -134,7 +151,7 @@ void FreeTables(HostDrawing& d) {
             ListUnlink(d.tables[t], d.tables[t].first);
         }
     for (RecArray* a : {&d.vports, &d.ltypes, &d.layers}) std::free(a->rec);
-    while (d.blocks.first) {  // block definitions: name, entity list (entities live in the arena)
+    while (d.blocks.first) {  // block definitions: name, entity list (entities live in the store)
         auto* block = static_cast<HxBlock*>(d.blocks.first->data);
         ListUnlink(d.blocks, d.blocks.first);
         delete reinterpret_cast<DbList*>(block->entities);
@@ -146,8 +163,8 @@ void FreeTables(HostDrawing& d) {
 void DestroyIn(HostContext& c, int slot) {
     if (slot < 0 || slot >= 4 || !c.slots[slot]) return;
     HostDrawing* d = c.slots[slot];
-    for (uint64_t id = 1; id <= d->arena->Size(); ++id) delete d->arena->At(id)->sub;
-    delete d->arena;
+    for (uint64_t id = 1; id <= d->store->Size(); ++id) delete d->store->At(id)->sub;
+    delete d->store;
     FreeJournal(*d);
     FreeTables(*d);
     delete d;
@@ -176,7 +193,7 @@ int Database::CreateDrawingIn(Database& db, bool defaults) {
         d->slot = static_cast<int16_t>(s);
         d->globals.ltype = kLtypeByLayer;
         d->nextHandle = 1;
-        d->arena = new EntityArena;
+        d->store = new DrawingStore;
         db.ctx.slots[s] = d;
         db.ctx.names[s][0] = 0;
         if (defaults) AddDefaultTables(*d);
@@ -209,20 +226,28 @@ void ResetDatabase() {
     db.ctx.current = 0;
 }
 
-ZnEntity* EntityById(HostDrawing& d, uint64_t id) { return d.arena->At(id); }
+ZnEntity* EntityById(HostDrawing& d, uint64_t id) { return d.store->At(id); }
 
 ZnEntity& NewEntity(HostDrawing& d) {
-    ZnEntity& e = d.arena->Add();
+    ZnEntity& e = d.store->Add();
     e.item.data = &e;
     e.handle = d.nextHandle++;
     return e;
 }
 
-size_t EntityCount(const HostDrawing& d) { return d.arena->Size(); }
+size_t EntityCount(const HostDrawing& d) { return d.store->Size(); }
+
+NameIndex& ArrayIndex(HostDrawing& d, int table) { return d.store->Names(table); }
+
+GroupStore& GroupsOf(HostDrawing& d) { return d.store->Groups(); }
+
+void PlaceGroups(HostDrawing& d, ZnEntity& e) { e.groups.PlaceIn(GroupsOf(d)); }
+
+size_t EntityBytes(const HostDrawing& d) { return d.store->Bytes(); }
 
 ZnEntity* EntityByHandle(HostDrawing& d, uint64_t handle) {
-    for (uint64_t id = 1; id <= d.arena->Size(); ++id)
-        if (d.arena->At(id)->handle == handle) return d.arena->At(id);
+    for (uint64_t id = 1; id <= d.store->Size(); ++id)
+        if (d.store->At(id)->handle == handle) return d.store->At(id);
     return nullptr;
 }
 
@@ -239,7 +264,7 @@ ZnEntity* EntityOfName(const int64_t* name, HostDrawing** drawing) {
     if (slot >= 4 || !Db().ctx.slots[slot]) return nullptr;
     HostDrawing* d = Db().ctx.slots[slot];
     if (drawing) *drawing = d;
-    ZnEntity* e = d->arena->At(static_cast<uint64_t>(name[1]));
+    ZnEntity* e = d->store->At(static_cast<uint64_t>(name[1]));
     return e && !(e->flags & kUndone) ? e : nullptr;
 }
 

@@ -4,10 +4,11 @@
 // holds its symbol tables (a list per table, records whose first field is the name, and counted
 // arrays of the VPORT, LTYPE and LAYER records), its block list and its entity list. Entities are
 // ZnEntity records with kind, flags, id, handle, layer/linetype/colour and their own group list;
-// they live once, in a chunked arena of the drawing (id = arena position + 1, so lookup by name
-// is O(1) and creation allocates only the group array), and are linked into their owner's list
-// through the item embedded in each record. Sub-entities of a POLYLINE or INSERT sit in the
-// header's own list, the SEQEND last. The DXF module's host libraries walk the same lists.
+// they live once, in chunks of the drawing's store (id = position + 1, so lookup by name is
+// O(1)), their groups in one packed block each in the drawing's group store (PlaceGroups), and
+// they are linked into their owner's list through the item embedded in each record.
+// Sub-entities of a POLYLINE or INSERT sit in the header's own list, the SEQEND last. The DXF
+// module's host libraries walk the same lists.
 //
 // Erased entities stay in place with a flag until the drawing is freed, so a second erase
 // restores them and stale names fail cleanly.
@@ -83,13 +84,13 @@ enum : int16_t { kColorByBlock = 0, kColorByLayer = 256, kLtypeByLayer = -1, kLt
 
 struct ZnEntity {
     DbItem item;       // link in the owner's list; item.data == this, item.type == kind
-    int16_t kind;      // 1 LINE ... 23 INSERT, 0 other (its type name is group 0 of `groups`)
-    uint16_t flags;    // kErased, kPaperSpace
+    int8_t kind;       // 1 LINE ... 23 INSERT, 0 other (its type name is group 0 of `groups`)
+    uint8_t flags;     // kErased, kPaperSpace, kUndone
     int16_t layer;     // index into the LAYER array
     int16_t ltype;     // index into the LTYPE array, kLtypeByLayer or kLtypeByBlock
     int16_t color;     // 0..256
     int16_t align[2];  // texts (7, 11, 12): groups 72 and 73 (74 for ATTDEF/ATTRIB)
-    uint64_t id;
+    uint32_t id;       // position in the drawing's store + 1
     uint64_t handle;
     GroupList groups;  // the groups without a field, in the order given
     DbList* sub;       // kinds 13 and 23: sub-entities, SEQEND last; null otherwise
@@ -102,7 +103,7 @@ int KindOfType(const char* type);
 const char* TypeName(const ZnEntity& e);
 
 // --- Drawings --------------------------------------------------------------------------------
-class EntityArena;
+class DrawingStore;
 struct UndoJournal;
 
 // A drawing's global data as the host libraries hand it out: the header variables (filled by
@@ -124,7 +125,7 @@ struct HostDrawing {
     DbList entities;
     RecArray vports, ltypes, layers;
     uint64_t nextHandle;  // the drawing's handle counter
-    EntityArena* arena;
+    DrawingStore* store;  // the entity records, their groups, the name indexes of the arrays
     UndoJournal* undo;    // null until the first journalled change
 };
 
@@ -158,6 +159,13 @@ ZnEntity* EntityById(HostDrawing& d, uint64_t id);
 ZnEntity& NewEntity(HostDrawing& d);
 // Number of records made in the drawing (erased ones included).
 size_t EntityCount(const HostDrawing& d);
+// The drawing's group store, where made entities keep their groups; PlaceGroups moves the
+// entity's groups there.
+GroupStore& GroupsOf(HostDrawing& d);
+void PlaceGroups(HostDrawing& d, ZnEntity& e);
+// Bytes the drawing's entities take: their records and their groups in the store (blocks of
+// modified entities, held apart, not counted).
+size_t EntityBytes(const HostDrawing& d);
 // Entity by handle (linear), or null.
 ZnEntity* EntityByHandle(HostDrawing& d, uint64_t handle);
 
@@ -183,7 +191,7 @@ ZnEntity* EntityOfName(const int64_t* name, HostDrawing** drawing = nullptr);
 int TableOfName(const char* table);
 // Record of a table by name (case ignored), or null.
 HxRecHead* FindRecord(HostDrawing& d, int table, const char* name);
-// Index of a layer / linetype in its array; -1 when absent.
+// Index of a layer / linetype in its array (by hash, case ignored); -1 when absent.
 int LayerIndex(HostDrawing& d, const char* name);
 int LtypeIndex(HostDrawing& d, const char* name);
 // Index of the named layer, made with the defaults when missing; -1 for an empty name.
@@ -196,6 +204,8 @@ HxRecHead* RecordFromList(int table, const hst_resbuf* list);
 // Merges the list's groups (other than 0 and 2) into the record; false on a bad value.
 bool MergeIntoRecord(int table, HxRecHead* rec, const hst_resbuf* list);
 void AddRecord(HostDrawing& d, int table, HxRecHead* rec);
+// The name index of the drawing's LAYER or LTYPE array.
+NameIndex& ArrayIndex(HostDrawing& d, int table);
 void FreeRecord(int table, HxRecHead* rec);
 // The record as a table list {0 TABLE, 2 name, 70 flags, fields..., extra}; null on no memory.
 hst_resbuf* RecordToList(int table, const HxRecHead* rec);

@@ -85,9 +85,9 @@ std::string Escape(const char* text) {
 // The plan box a text covers: from its insertion point, one character 0.6 of the height wide
 // (the host's fixed-pitch model), one height high.
 bool TextExtents(const ZnEntity& e, Box& box) {
-    const DbGroup* text = e.groups.Find(1);
-    const DbGroup* at = e.groups.Find(10);
-    const DbGroup* height = e.groups.Find(40);
+    const std::optional<DbGroup> text = e.groups.Find(1);
+    const std::optional<DbGroup> at = e.groups.Find(10);
+    const std::optional<DbGroup> height = e.groups.Find(40);
     if (!text || !at) return false;
     double h = height ? height->v.real : 0.0, x = at->v.point[0], y = at->v.point[1];
     box = Box{{x, y}, {x + 0.6 * h * std::strlen(text->v.text), y + h}};
@@ -98,7 +98,7 @@ bool TextExtents(const ZnEntity& e, Box& box) {
 // visible, each as its own stroke.
 std::vector<std::vector<std::array<double, 3>>> FaceEdges(const ZnEntity& e) {
     std::vector<std::array<double, 3>> corners = Chain(e);
-    const DbGroup* flags = e.groups.Find(70);
+    const std::optional<DbGroup> flags = e.groups.Find(70);
     int hidden = flags ? flags->v.i16 : 0;
     std::vector<std::vector<std::array<double, 3>>> edges;
     for (size_t k = 0; k + 1 < corners.size() && k < 4; ++k)
@@ -176,9 +176,9 @@ void WriteSvg(const std::string& file) {
         if ((e.flags & kErased) || LayerOff(*d, e)) continue;
         std::string color = ColorText(ScreenColor(*d, e));
         if (e.kind == 7) {  // TEXT
-            const DbGroup* text = e.groups.Find(1);
-            const DbGroup* at = e.groups.Find(10);
-            const DbGroup* height = e.groups.Find(40);
+            const std::optional<DbGroup> text = e.groups.Find(1);
+            const std::optional<DbGroup> at = e.groups.Find(10);
+            const std::optional<DbGroup> height = e.groups.Find(40);
             if (text && at)
                 std::fprintf(f, "<text x=\"%.17g\" y=\"%.17g\" font-size=\"%.6g\" fill=\"%s\" stroke=\"none\">%s</text>\n",
                              at->v.point[0], -at->v.point[1], height ? height->v.real : stroke * 10, color.c_str(),

@@ -142,12 +142,6 @@ void Grow(RecArray& a, void* rec) {
     a.rec[a.count++] = rec;
 }
 
-int IndexIn(const RecArray& a, const char* name) {
-    for (int i = 0; i < a.count; ++i)
-        if (SameName(static_cast<const HxRecHead*>(a.rec[i])->name, name)) return i;
-    return -1;
-}
-
 }  // namespace
 
 const char* TableName(int table) { return kTables[table].name; }
@@ -215,8 +209,11 @@ HxRecHead* RecordFromList(int table, const hst_resbuf* list) {
 void AddRecord(HostDrawing& d, int table, HxRecHead* rec) {
     ListAppend(d.tables[table], rec, kTables[table].dataType);
     if (table == kVport) Grow(d.vports, rec);
-    if (table == kLtype) Grow(d.ltypes, rec);
-    if (table == kLayer) Grow(d.layers, rec);
+    if (table == kLtype || table == kLayer) {
+        RecArray& a = table == kLtype ? d.ltypes : d.layers;
+        Grow(a, rec);
+        ArrayIndex(d, table).Add(rec->name, a.count - 1);
+    }
 }
 
 HxRecHead* FindRecord(HostDrawing& d, int table, const char* name) {
@@ -226,8 +223,21 @@ HxRecHead* FindRecord(HostDrawing& d, int table, const char* name) {
     return nullptr;
 }
 
-int LayerIndex(HostDrawing& d, const char* name) { return IndexIn(d.layers, name); }
-int LtypeIndex(HostDrawing& d, const char* name) { return IndexIn(d.ltypes, name); }
+namespace {
+// The records are the module's too, which may rename one in place: a hit is checked against the
+// record, and a miss or a stale hit falls back to a scan of the array.
+int IndexIn(HostDrawing& d, int table, const char* name) {
+    const RecArray& a = table == kLayer ? d.layers : d.ltypes;
+    const int i = ArrayIndex(d, table).Find(name);
+    if (i >= 0 && i < a.count && SameName(static_cast<const HxRecHead*>(a.rec[i])->name, name)) return i;
+    for (int k = 0; k < a.count; ++k)
+        if (SameName(static_cast<const HxRecHead*>(a.rec[k])->name, name)) return k;
+    return -1;
+}
+}  // namespace
+
+int LayerIndex(HostDrawing& d, const char* name) { return IndexIn(d, kLayer, name); }
+int LtypeIndex(HostDrawing& d, const char* name) { return IndexIn(d, kLtype, name); }
 
 int EnsureLayer(HostDrawing& d, const char* name) {
     if (!name || !*name) return -1;

@@ -41,7 +41,7 @@ struct Edge {
 };
 
 double Real(const ZnEntity& e, int code) {
-    const DbGroup* g = e.groups.Find(code);
+    const std::optional<DbGroup> g = e.groups.Find(code);
     return g ? g->v.real : 0;
 }
 
@@ -53,7 +53,7 @@ Edge EdgeOf(const ZnEntity& e) {
         edge.chain = Chain(e);
         return edge;
     }
-    if (const DbGroup* c = e.groups.Find(10)) std::copy(c->v.point, c->v.point + 3, edge.centre.begin());
+    if (const std::optional<DbGroup> c = e.groups.Find(10)) std::copy(c->v.point, c->v.point + 3, edge.centre.begin());
     edge.radius = Real(e, 40);
     if (e.kind == 4) {
         edge.start = Real(e, 50);
@@ -109,14 +109,14 @@ std::optional<Shape> ShapeOf(ZnEntity& header) {
     Shape s;
     for (DbItem* it = header.sub ? header.sub->first : nullptr; it; it = it->next) {
         auto* v = static_cast<ZnEntity*>(it->data);
-        const DbGroup* p = v->groups.Find(10);
+        const std::optional<DbGroup> p = v->groups.Find(10);
         if (v->kind == 15) s.seqend = v;
         else if (v->kind == 14 && p) {
             s.vertices.push_back(v);
             s.points.push_back({p->v.point[0], p->v.point[1], p->v.point[2]});
         }
     }
-    const DbGroup* flags = header.groups.Find(70);
+    const std::optional<DbGroup> flags = header.groups.Find(70);
     s.closed = flags && (flags->v.i16 & 1) && s.points.size() > 2;
     if (s.points.size() < 2 || !s.seqend) return std::nullopt;
     return s;
@@ -223,7 +223,7 @@ void FillVertices(HostDrawing& d, ZnEntity& header, const Piece& piece, const Zn
 }
 
 void ClearClosedBit(GroupList& groups) {
-    const DbGroup* flags = groups.Find(70);
+    const std::optional<DbGroup> flags = groups.Find(70);
     if (!flags || !(flags->v.i16 & 1)) return;
     hst_resbuf node{};
     node.resval.rint = static_cast<int16_t>(flags->v.i16 & ~1);

@@ -70,6 +70,7 @@ struct VarValue {
 
 struct VariableState {
     VarValue values[kCount];
+    uint64_t generation = 0;
 };
 
 VariableState& State() {
@@ -95,8 +96,16 @@ bool NamesRecord(const char* table, const char* name) {
     return rec != nullptr;
 }
 
+int CheckAndStore(size_t i, const hst_resbuf& node);
+
 // Checks and stores a value node for variable i.
 int Store(size_t i, const hst_resbuf& node) {
+    const int status = CheckAndStore(i, node);
+    State().generation += status == RTNORM;
+    return status;
+}
+
+int CheckAndStore(size_t i, const hst_resbuf& node) {
     const VarDesc& d = kVariables[i];
     VarValue& v = State().values[i];
     switch (d.type) {
@@ -187,6 +196,7 @@ void ResetVariables() {
             else Store(i, node);
         }
     }
+    ++State().generation;
     State().values[IndexOf("DWGNAME")].t = folder + "/UNNAMED";
     State().values[IndexOf("DWGPREFIX")].t = folder + "/";
 }
@@ -251,6 +261,8 @@ int SetVariableText(const std::string& name, const std::string& text) {
     if (i < 0 || !NodeOfText(static_cast<size_t>(i), text, node, keep)) return RTERROR;
     return SetVariableNode(name, node, true);
 }
+
+uint64_t VariableGeneration() { return State().generation; }
 
 int ShortVariable(const char* name) {
     int i = IndexOf(name);

@@ -45,7 +45,7 @@ bool PassesFilter(HostDrawing& d, const ZnEntity& e, const hst_resbuf* filter) {
         else if (f->restype == 8) pass = WildMatch(text, LayerName(d, e));
         else if (f->restype == 62) pass = f->resval.rint == e.color;
         else {
-            const DbGroup* g = e.groups.Find(f->restype);
+            const std::optional<DbGroup> g = e.groups.Find(f->restype);
             VKind kind = KindOfCode(f->restype);
             pass = g && ((kind == VKind::Text && WildMatch(text, g->v.text)) ||
                          (kind == VKind::Short && g->v.i16 == f->resval.rint) ||

@@ -118,11 +118,11 @@ static_assert(sizeof(ZnComplexData) == sizeof(hxdb::ZnEntity::sub));
 HXLIBS_API void HXDR_GetTextInsPnt(int16_t, void* entity, void*) {
     auto* e = static_cast<hxdb::ZnEntity*>(entity);
     if (!e) return;
-    const hxdb::DbGroup* at = e->groups.Find(11);
-    const hxdb::DbGroup* text = e->groups.Find(1);
-    const hxdb::DbGroup* height = e->groups.Find(40);
-    const hxdb::DbGroup* width = e->groups.Find(41);
-    const hxdb::DbGroup* angle = e->groups.Find(50);
+    const std::optional<hxdb::DbGroup> at = e->groups.Find(11);
+    const std::optional<hxdb::DbGroup> text = e->groups.Find(1);
+    const std::optional<hxdb::DbGroup> height = e->groups.Find(40);
+    const std::optional<hxdb::DbGroup> width = e->groups.Find(41);
+    const std::optional<hxdb::DbGroup> angle = e->groups.Find(50);
     if (!at || !text) return;
     double h = height ? height->v.real : 0, w = width ? width->v.real : 1;
     double length = 0.6 * h * w * static_cast<double>(std::strlen(text->v.text));

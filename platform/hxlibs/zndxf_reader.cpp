@@ -479,6 +479,7 @@ private:
             }
         }
         e.layer = static_cast<int16_t>(hxdb::EnsureLayer(d_, layer.c_str()));
+        hxdb::PlaceGroups(d_, e);
         hxdb::SyncAlign(e);
         hxdb::ListAppendEmbedded(list, e.item);
         return e;

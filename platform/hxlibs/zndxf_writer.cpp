@@ -170,7 +170,7 @@ void Entity(ZnDxfFile* f, const hxdb::HostDrawing& d, const ZnEntity& e) {
     if (complex) Integer(f, 66, 1);
     if (e.kind == 13 && !e.groups.Find(10)) {
         const hxdb::DbItem* first = e.sub ? e.sub->first : nullptr;
-        const DbGroup* p = first ? static_cast<const ZnEntity*>(first->data)->groups.Find(10) : nullptr;
+        const std::optional<DbGroup> p = first ? static_cast<const ZnEntity*>(first->data)->groups.Find(10) : std::nullopt;
         DbGroup origin{10, {}};
         origin.v.point[2] = p ? p->v.point[2] : 0;
         Group(f, origin, 3);

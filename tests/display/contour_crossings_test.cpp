@@ -38,14 +38,13 @@ TEST(ContourCrossings, ListsMatchAScanOfEveryElementInEveryWindow) {
         };
         ASSERT_TRUE(index.Plan(levels, budget, spans));
         EXPECT_EQ(index.Find(11), ContourCrossings::NoLevel);
-        // Up, down and back again, so that windows are filled in both directions.
-        for (const double level : {0.0, 2.5, 47.5, 60.0, 5.0, -1.0, 33.0, 12.125, 10.0, 40.0, 20.0, 30.0, 25.0, 2.5}) {
-            const uint32_t t = index.Find(level);
-            ASSERT_NE(t, ContourCrossings::NoLevel) << level;
+        // Up, down and back again, so that windows are filled in both directions; last a level
+        // that was not planned.
+        for (const double level : {0.0, 2.5, 47.5, 60.0, 5.0, -1.0, 33.0, 12.125, 10.0, 40.0, 20.0, 30.0, 25.0, 2.5, 11.0}) {
             std::vector<uint32_t> expected;
             for (uint32_t k = 0; k < elements.size(); ++k)
                 if (elements[k].low < level && level <= elements[k].high) expected.push_back(k);
-            const auto got = index.Elements(t, spans);
+            const auto got = index.ElementsOf(level, spans);
             EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.end()), expected) << "level " << level << " budget " << budget;
         }
     }

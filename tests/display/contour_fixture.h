@@ -152,6 +152,10 @@ protected:
     void SetUp() override {
         hxtest::Host::Reset();
         ASSERT_EQ(LoadMessageFile(HX_BINARY_DIR "/out/msgfile.olb"), 1);
+        ResetRunState();
+    }
+    // Options, surfaces, boundary, polyline output and draw mode as a fresh session has them.
+    static void ResetRunState() {
         ResetOptions();
         FreeAllSurfaces();
         FreeBoundaryPolygon();

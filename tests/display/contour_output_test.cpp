@@ -250,13 +250,7 @@ TEST_F(ContourOutput, EveryPolylineAndStatusTextAsRecorded) {
     std::vector<std::string> rows;
     for (const Case& c : kCases) {
         hxtest::Host::Reset();
-        ResetOptions();
-        FreeAllSurfaces();
-        FreeBoundaryPolygon();
-        ActiveBoundary = ActiveBoundaryState{};
-        PolylineOutput = PolylineOutputState{};
-        Contours.CloseContours = false;
-        DrawMode = DRAW_ENTITIES;
+        ResetRunState();
         c.setup();
         ASSERT_EQ(ContourSurface(), RTNORM) << c.name;
         EXPECT_TRUE(hxtest::Host::RecordsOf("fail").empty()) << c.name;

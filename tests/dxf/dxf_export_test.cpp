@@ -66,7 +66,7 @@ TEST_F(Dxf, EveryEntityKindReadsBackWithoutAuditErrors) {
         ASSERT_TRUE(byHandle.count(h)) << hxdb::TypeName(e);
         const auto& f = byHandle[h];
         EXPECT_EQ(f[3], static_cast<hxdb::HxRecHead*>(Drawing().layers.rec[e.layer])->name);
-        const hxdb::DbGroup* p = e.groups.Find(10);
+        const std::optional<hxdb::DbGroup> p = e.groups.Find(10);
         if (p && f[4] != "-" && e.kind != 16) {
             for (int k = 0; k < 3; ++k) EXPECT_EQ(std::strtod(f[4 + k].c_str(), nullptr), p->v.point[k]) << f[1];
         }

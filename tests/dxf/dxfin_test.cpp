@@ -97,7 +97,7 @@ TEST_F(DxfIn, FullR12FileLoadsAndIsRepaired) {
         std::snprintf(h, sizeof h, "%llX", static_cast<unsigned long long>(e.handle));
         ASSERT_TRUE(byHandle.count(h)) << hxdb::TypeName(e) << " " << h;
         EXPECT_EQ(byHandle[h][3], static_cast<hxdb::HxRecHead*>(d.layers.rec[e.layer])->name);
-        const hxdb::DbGroup* p = e.groups.Find(10);
+        const std::optional<hxdb::DbGroup> p = e.groups.Find(10);
         if (p && e.kind != 7 && e.kind != 13) {
             for (int k = 0; k < 3; ++k) EXPECT_EQ(std::strtod(byHandle[h][4 + k].c_str(), nullptr), p->v.point[k]);
         }

@@ -443,7 +443,7 @@ TEST(RegionCommand, MeshLiesInsideTheBoundaryOnTheSurface) {
     EXPECT_EQ(meshes, 1) << out;  // the second run drew the preview only
     EXPECT_GT(triangles, 800) << out;
     EXPECT_LT(outside, 1e-9) << out;
-    EXPECT_GT(cover, 0.995) << out;
+    EXPECT_GT(cover, 1 - 1e-6) << out;  // straight edges: no sliver is lost
     EXPECT_LE(cover, 1 + 1e-9) << out;
     EXPECT_LT(zworst, 1e-9) << out;
     EXPECT_NE(out.find("audit 0"), std::string::npos) << out;
