@@ -42,22 +42,25 @@ bool TableFits(const SurfaceRecord* s) {
 
 double PointY(const SurfaceRecord* s, uint32_t i) { return s->Points[3 * static_cast<size_t>(i) + 1]; }
 
-// The point from which the search starts: the first point whose y is not below q's (point
-// 0 excepted, the last point when none is). Returns false when q lies outside the points'
-// y range.
-bool SearchStart(const SurfaceRecord* s, const double* q, uint32_t& k) {
+// Whether q lies in the points' y range as the search takes it.
+bool InSearchRange(const SurfaceRecord* s, const double* q) {
     const uint32_t n = s->PCount;
     const double ymin = s->Pextents[1], ymax = s->Pextents[4];
     const double guess = (q[1] - ymin) / (ymax - ymin) * (n - 1);
-    if (!(guess >= 0 && guess <= n - 1)) return false;
+    return guess >= 0 && guess <= n - 1;
+}
+
+// The point from which the scan starts: the first point whose y is not below q's (point 0
+// excepted, the last point when none is).
+uint32_t SearchStart(const SurfaceRecord* s, const double* q) {
+    const uint32_t n = s->PCount;
     uint32_t lo = 1, hi = n - 1;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         if (PointY(s, mid) < q[1]) lo = mid + 1;
         else hi = mid;
     }
-    k = lo;
-    return true;
+    return lo;
 }
 
 // Grid node value, row r and column c.
@@ -121,13 +124,12 @@ bool FindTinTriangle(const double* q, uint32_t* run, uint32_t* slot) {
     if (!s->TinRunEnds || !s->TinNeighbours || !s->Points || s->PCount < 3) return false;
     if (!TableFits(s)) BuildMinNeighbourTable();
     if (!(q[0] >= s->Pextents[0] && q[0] <= s->Pextents[3])) return false;
-    uint32_t k = 0;
-    if (!SearchStart(s, q, k)) return false;
+    if (!InSearchRange(s, q)) return false;
     const uint32_t* table = MinNeighbourTable.table;
-    const int located = LocateTinTriangle(q, k, table, run, slot);
+    const int located = LocateTinTriangle(q, table, run, slot);
     if (located >= 0) return located == 1;
     const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
-    for (; k < s->PCount; ++k) {
+    for (uint32_t k = SearchStart(s, q); k < s->PCount; ++k) {
         const uint32_t begin = tin.RunBegin(k), end = tin.RunEnd(k);
         if (end - begin < 2 || (table && PointY(s, table[k]) > q[1])) continue;
         for (uint32_t j = end - 1; j > begin; --j) {

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr double kThin = 1e-9;
-constexpr uint32_t kMaxCells = 64;  // cells per triangle before it is tested on every query
+constexpr uint32_t kMaxCells = 128;  // cells per triangle before it is tested on every query
+constexpr double kCellsPerTriangle = 1;  // cells per triangle of the TIN
 
 struct TinLocator {
     // The TIN it was built for.
@@ -37,7 +38,13 @@ struct TinLocator {
     uint32_t nx = 0, ny = 0;
     std::vector<uint32_t> cellStart;  // nx * ny + 1 offsets into slots
     std::vector<uint32_t> slots;      // second-vertex slot of each listed triangle
-    std::vector<uint32_t> everywhere; // slots tested on every query
+    // The triangles tested on every query, with what the scan's skips read: the y of their
+    // run's point and of its lowest neighbour.
+    struct Everywhere {
+        uint32_t slot, run;
+        double y, lowestY;
+    };
+    std::vector<Everywhere> everywhere;
     std::vector<uint32_t> runOf;      // slot -> the point whose run holds it
 
     bool Fits(const SurfaceRecord* s) const {
@@ -97,7 +104,7 @@ void ForEachPlacement(const SurfaceRecord* s, const TinLocator& L, F f, G g) {
 void Build(const SurfaceRecord* s, TinLocator& L) {
     const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
     const double w = s->Pextents[3] - s->Pextents[0], h = s->Pextents[4] - s->Pextents[1];
-    const double cells = std::max(1.0, s->TriangleCount / 2.0);
+    const double cells = std::max(1.0, s->TriangleCount * kCellsPerTriangle);
     const double size = std::sqrt(std::max(w * h, 1e-300) / cells);
     L.x0 = s->Pextents[0];
     L.y0 = s->Pextents[1];
@@ -114,7 +121,12 @@ void Build(const SurfaceRecord* s, TinLocator& L) {
             for (uint32_t r = r0; r <= r1; ++r)
                 for (uint32_t c = c0; c <= c1; ++c) ++L.cellStart[static_cast<size_t>(r) * L.nx + c + 1];
         },
-        [&](uint32_t j) { L.everywhere.push_back(j); });
+        [&](uint32_t j) {
+            const uint32_t k = L.runOf[j];
+            uint32_t lowest = s->PCount - 1;
+            for (uint32_t e = tin.RunBegin(k); e < tin.RunEnd(k); ++e) lowest = std::min(lowest, tin.Entry(e));
+            L.everywhere.push_back({j, k, Pt(s, k)[1], Pt(s, lowest)[1]});
+        });
     for (size_t c = 1; c < L.cellStart.size(); ++c) L.cellStart[c] += L.cellStart[c - 1];
     L.slots.resize(L.cellStart.back());
     std::vector<uint32_t> fill(L.cellStart.begin(), L.cellStart.end() - 1);
@@ -161,22 +173,39 @@ void ReleaseTinLocators() {
     for (TinLocator& L : Locators) L = TinLocator{};
 }
 
-int LocateTinTriangle(const double* q, uint32_t first, const uint32_t* lowest, uint32_t* run, uint32_t* slot) {
+int LocateTinTriangle(const double* q, const uint32_t* lowest, uint32_t* run, uint32_t* slot) {
     const SurfaceRecord* s = CurrentSurface;
     const TinLocator* L = LocatorFor(s);
     if (!L) return -1;
     uint32_t bestRun = kNoVertex, bestSlot = 0;
-    auto consider = [&](uint32_t j) {
-        const uint32_t k = L->runOf[j];
-        if (k < first || k > bestRun || (k == bestRun && j < bestSlot)) return;
-        if (lowest && Pt(s, lowest[k])[1] > q[1]) return;
-        if (!PointInTriangle(k, j, q)) return;
-        bestRun = k;
-        bestSlot = j;
+    const uint32_t last = s->PCount - 1;
+    // Both lists run in scan order of the runs (ascending slots): once a triangle is found,
+    // the slots past the end of its run come later in the scan and cannot win. The lowest
+    // neighbour's y is that of the skip table, which is built from the same runs.
+    auto scan = [&](const uint32_t* e, const uint32_t* end) {
+        for (; e != end; ++e) {
+            const uint32_t j = *e;
+            if (bestRun != kNoVertex && j >= s->TinRunEnds[bestRun]) return;
+            const uint32_t k = L->runOf[j];
+            if (k > bestRun || (k == bestRun && j < bestSlot)) continue;
+            if (k < last && Pt(s, k)[1] < q[1]) continue;  // before the scan's first point
+            if (!PointInTriangle(k, j, q)) continue;
+            if (lowest && Pt(s, lowest[k])[1] > q[1]) continue;  // a point the scan skips
+            bestRun = k;
+            bestSlot = j;
+        }
     };
     const size_t cell = static_cast<size_t>(L->Cell(q[1], L->y0, L->ny)) * L->nx + L->Cell(q[0], L->x0, L->nx);
-    for (uint32_t e = L->cellStart[cell]; e < L->cellStart[cell + 1]; ++e) consider(L->slots[e]);
-    for (uint32_t j : L->everywhere) consider(j);
+    const uint32_t *first = L->slots.data() + L->cellStart[cell], *end = L->slots.data() + L->cellStart[cell + 1];
+    scan(first, end);
+    for (const TinLocator::Everywhere& w : L->everywhere) {
+        if (bestRun != kNoVertex && w.slot >= s->TinRunEnds[bestRun]) break;
+        if (w.run > bestRun || (w.run == bestRun && w.slot < bestSlot)) continue;
+        if ((w.run < last && w.y < q[1]) || (lowest && w.lowestY > q[1])) continue;
+        if (!PointInTriangle(w.run, w.slot, q)) continue;
+        bestRun = w.run;
+        bestSlot = w.slot;
+    }
     if (bestRun == kNoVertex) return 0;
     PointInTriangle(bestRun, bestSlot, q);  // leaves the hit state of the winner
     if (run) *run = bestRun;
