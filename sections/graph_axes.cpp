@@ -20,7 +20,7 @@ namespace {
 constexpr int MsgNoGraphSize = 852;
 constexpr int AxesColor = 7, GridColor = 8;
 
-bool IsSeparator(const double* p) { return p[0] == static_cast<double>(GridNull); }
+bool IsSeparator(const double* p) { return IsNullCoordinate(p[0]); }
 
 // Whether the pieces of the station record can be walked (first point a separator).
 bool Walkable(const SurfaceRef& s) { return s.points && s.count >= 3 && IsSeparator(s.points); }

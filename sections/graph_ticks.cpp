@@ -69,7 +69,7 @@ void Tick(TickSeries& s, const double* base, double dx, double dy, bool labels, 
 void DrawTicksAndLabels(const SurfaceRef& stations, double tick, double offsetX, double offsetY, double firstX,
                         double firstY, double, double h, bool labels, char mode) {
     const SectionConfigRecord& c = SectionConfig;
-    if (!stations.points || stations.count < 3 || stations.points[0] != static_cast<double>(GridNull)) return;
+    if (!stations.points || stations.count < 3 || !IsNullCoordinate(stations.points[0])) return;
     const double length = stations.farthest;
     TickSeries xs, ys, yStart;
     if (labels) {

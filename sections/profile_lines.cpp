@@ -18,7 +18,6 @@ namespace {
 
 constexpr int ProfileVectorColor = 7;
 
-bool IsNull(double v) { return v == static_cast<double>(GridNull); }
 
 void Make(hst_resbuf* list) {
     if (!list) return;
@@ -33,7 +32,7 @@ std::vector<double> PieceVertices(const SectionRequest* r, uint32_t& k, double x
     const SurfaceRef& b = r->second;
     std::vector<double> out;
     const auto gapAt = [](const SurfaceRef& ref, uint32_t i) {
-        return ref.points && i < ref.count && IsNull(ref.points[3 * static_cast<size_t>(i) + 1]);
+        return ref.points && i < ref.count && IsNullCoordinate(ref.points[3 * static_cast<size_t>(i) + 1]);
     };
     if (gapAt(a, k + 1) || (b.surface && gapAt(b, k + 1))) {
         k += 3;
@@ -43,8 +42,8 @@ std::vector<double> PieceVertices(const SectionRequest* r, uint32_t& k, double x
     const auto map = [&](const double* p) {
         out.insert(out.end(), {x + c.horiz_mult * p[0], y + c.vert_mult * (p[2] - c.vert_min), 0.0});
     };
-    for (++k; k < a.count && !IsNull(a.points[3 * static_cast<size_t>(k)]); ++k) map(a.points + 3 * static_cast<size_t>(k));
-    if (k >= a.count && !IsNull(a.last[1])) map(a.last);
+    for (++k; k < a.count && !IsNullCoordinate(a.points[3 * static_cast<size_t>(k)]); ++k) map(a.points + 3 * static_cast<size_t>(k));
+    if (k >= a.count && !IsNullCoordinate(a.last[1])) map(a.last);
     return out;
 }
 
@@ -77,7 +76,7 @@ int DrawProfileLines(const SectionRequest* request) {
     long graph = -1;
     for (uint32_t k = 0; k < a.count;) {
         const double* p = a.points + 3 * static_cast<size_t>(k);
-        if (!IsNull(p[0])) {
+        if (!IsNullCoordinate(p[0])) {
             ++k;
             continue;
         }
@@ -101,7 +100,7 @@ int DrawProfileLines(const SectionRequest* request) {
 void ClampToVerticalRange(SectionRequest* list) {
     const double top = SectionConfig.vert_max, bottom = SectionConfig.vert_min;
     const auto clamp = [&](double* p) {
-        if (IsNull(p[0]) || IsNull(p[1])) return;
+        if (IsNullCoordinate(p[0]) || IsNullCoordinate(p[1])) return;
         if (p[2] > top) p[2] = top;
         else if (p[2] < bottom) p[2] = bottom;
     };

@@ -56,7 +56,6 @@ constexpr double MostMadeGridNodes = 64.0 * 1024 * 1024;
 // its batch, kept and in the batch being drawn.
 constexpr uint32_t RegionHidden = TRIANGLE_OUTSIDE, RegionDrawing = 2, RegionWaiting = 4;
 
-bool IsNull(double v) { return v == static_cast<double>(GridNull); }
 
 // Every setting the pass changes, saved at its start and put back on every exit.
 class PassSettings {
@@ -313,7 +312,7 @@ void RemovePointsInRectangle(RegionPass& pass, const double* top, const double* 
     const double c = (right[0] - bottom[0]) / l1, s = -(right[1] - bottom[1]) / l1;
     for (uint32_t k = 0; k < pass.pointCount; ++k) {
         double* p = pass.points + 3 * static_cast<size_t>(k);
-        if (IsNull(p[0]) || p[0] < left[0] || p[0] > right[0] || p[1] < bottom[1] || p[1] > top[1]) continue;
+        if (IsNullCoordinate(p[0]) || p[0] < left[0] || p[0] > right[0] || p[1] < bottom[1] || p[1] > top[1]) continue;
         double u = 0, v = 0;
         RotateVector(c, s, p[0] - bottom[0], p[1] - bottom[1], &u, &v);
         if (u >= 0 && u <= l1 && v >= 0 && v <= l2) p[0] = GridNull;
@@ -348,7 +347,7 @@ void MarkBand(RegionPass& pass) {
     for (uint32_t i = 0; i < third.PCount; ++i) {
         const double* p = third.Points + 3 * static_cast<size_t>(i);
         const double* q = third.Points + 3 * static_cast<size_t>(i + 1 < third.PCount ? i + 1 : 0);
-        if (IsNull(p[0]) || IsNull(q[0])) continue;
+        if (IsNullCoordinate(p[0]) || IsNullCoordinate(q[0])) continue;
         double corners[4][2];
         if (BandRectangle(half, extend, p, q, corners)) continue;  // no length: no band
         const double *top, *bottom, *left, *right;
@@ -423,9 +422,9 @@ bool AddInteriorGridPoints(RegionPass& pass) {
 // record's points.
 bool AppendRegionPoints(RegionPass& pass) {
     for (uint32_t k = 0; k < pass.pointCount;) {
-        while (k < pass.pointCount && IsNull(pass.points[3 * static_cast<size_t>(k)])) ++k;
+        while (k < pass.pointCount && IsNullCoordinate(pass.points[3 * static_cast<size_t>(k)])) ++k;
         uint32_t end = k;
-        while (end < pass.pointCount && !IsNull(pass.points[3 * static_cast<size_t>(end)])) ++end;
+        while (end < pass.pointCount && !IsNullCoordinate(pass.points[3 * static_cast<size_t>(end)])) ++end;
         if (end > k && AppendSurfacePoints(pass.points + 3 * static_cast<size_t>(k), &pass.Samples(), end - k))
             return false;
         k = end;

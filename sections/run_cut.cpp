@@ -23,9 +23,7 @@ uint32_t SectionModeFlags = 0;
 
 namespace {
 
-
-bool IsNull(double v) { return v == static_cast<double>(GridNull); }
-bool HasPending(const SurfaceRef& ref) { return !IsNull(ref.last[1]); }
+bool HasPending(const SurfaceRef& ref) { return !IsNullCoordinate(ref.last[1]); }
 
 // The walk's view of the request and the mode.
 struct RunWalk {
@@ -57,7 +55,7 @@ int CloseRun(RunWalk& w) {
 void EnterClosedRun(const RunWalk& w, const SegmentNode* node) {
     if (!w.region || !(node->flags & SegClosedFirst)) return;
     RunCut.inside = true;
-    if (IsNull(RunCut.firstPoint[0])) {
+    if (IsNullCoordinate(RunCut.firstPoint[0])) {
         RunCut.firstPoint[0] = node->start[0];
         RunCut.firstPoint[1] = node->start[1];
         RunCut.firstPoint[2] = 0;
@@ -270,7 +268,7 @@ int AppendSurfacePoints(const double* points, SurfaceRecord* record, uint32_t n)
 int RequestElevationRange(const SectionRequest* request, double* largest, double* smallest) {
     bool found = false;
     auto take = [&](const double* p) {
-        if (IsNull(p[0]) || IsNull(p[1]) || IsNull(p[2])) return;
+        if (IsNullCoordinate(p[0]) || IsNullCoordinate(p[1]) || IsNullCoordinate(p[2])) return;
         if (!found || p[2] > *largest) *largest = p[2];
         if (!found || p[2] < *smallest) *smallest = p[2];
         found = true;

@@ -104,7 +104,7 @@ int AddPathGap(SectionRequest* request, const SegmentNode* segment, int record) 
     if (record && (AppendSeparator(PathStations) || Append(PathStations, s0, 0))) return 1;
     for (SurfaceRef* ref : refs) {
         if (!ref || !HasSurface(*ref)) continue;
-        if (ref->count > 0 && ref->last[1] != GridNull && AppendPoint(ref->last, &ref->points, &ref->count, &ref->capacity))
+        if (ref->count > 0 && !IsNullCoordinate(ref->last[1]) && AppendPoint(ref->last, &ref->points, &ref->count, &ref->capacity))
             return 1;
         if (AppendSeparator(*ref) || Append(*ref, s0, GridNull)) return 1;
     }

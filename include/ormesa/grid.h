@@ -23,6 +23,8 @@ struct SurfaceRecord;
 constexpr uint32_t kGridNullBits = 0xFF000000u;
 inline constexpr float GridNull = std::bit_cast<float>(kGridNullBits);
 inline bool IsGridNull(float value) { return std::bit_cast<uint32_t>(value) == kGridNullBits; }
+// A coordinate of a point array that marks a separator or a removed point (GridNull widened).
+inline bool IsNullCoordinate(double value) { return value == static_cast<double>(GridNull); }
 
 // Most nodes a grid may have: node numbers of a grid stay within a signed 32-bit integer.
 constexpr uint64_t kMaxGridNodes = 0x7FFFFFFFu;

@@ -68,7 +68,6 @@ inline SegmentNode* Path(const std::vector<Seg>& segs) {
     return head;
 }
 
-inline bool IsNullValue(double v) { return v == static_cast<double>(GridNull); }
 
 // Runs the oracle script in `mode` on `input`; its output.
 inline std::string Oracle(const char* mode, const std::string& input) {

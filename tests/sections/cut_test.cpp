@@ -252,14 +252,14 @@ TEST_F(Cut, StationsSplitThePathAsShapelyDoes) {
     double gaps = 0;
     for (uint32_t k = 0; k + 2 < r.count; ++k) {
         const double* p = r.points + 3 * k;
-        if (cutfix::IsNullValue(p[0]) && cutfix::IsNullValue(p[4]) && cutfix::IsNullValue(p[7])) gaps += p[6] - p[3];
+        if (IsNullCoordinate(p[0]) && IsNullCoordinate(p[4]) && IsNullCoordinate(p[7])) gaps += p[6] - p[3];
     }
     // Pieces of PathStations: separator, start, end; they tile the path.
     double total = 0, last = 0;
     ASSERT_EQ(PathStations.count % 3, 0u);
     for (uint32_t k = 0; k < PathStations.count; k += 3) {
         const double* p = PathStations.points + 3 * k;
-        EXPECT_TRUE(cutfix::IsNullValue(p[0]));
+        EXPECT_TRUE(IsNullCoordinate(p[0]));
         EXPECT_NEAR(p[3], last, 1e-9);
         total += p[6] - p[3];
         last = p[6];
@@ -281,7 +281,7 @@ TEST_F(Cut, StationsSplitThePathAsShapelyDoes) {
     // Profile points lie on the plane and their distances grow within each piece.
     for (uint32_t k = 0; k < r.count; ++k) {
         const double* p = r.points + 3 * k;
-        if (!cutfix::IsNullValue(p[0]) && !cutfix::IsNullValue(p[1])) {
+        if (!IsNullCoordinate(p[0]) && !IsNullCoordinate(p[1])) {
             EXPECT_LE(p[0], total + 1e-9);
         }
     }
