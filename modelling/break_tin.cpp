@@ -526,7 +526,8 @@ struct Pass {
     long added = 0;
     bool full = false;       // the point limit stopped the search
     std::vector<std::pair<uint32_t, uint32_t>> candidates;  // edges (q, r), r before q
-    std::vector<uint32_t> around;
+    std::vector<uint32_t> around, star;
+    uint32_t starOf = kNoPoint;  // the vertex whose neighbours `star` holds
 
     Pass(SurfaceRecord* surface, const TinView& view, DelaunayMesh* kept, double margin, uint32_t limit)
         : s(surface), tin(view), mesh(kept), width(margin), lowest(MinNeighbourTable.table), grid(surface, tin),
@@ -569,15 +570,16 @@ struct Pass {
 
 bool Pass::Searched(uint32_t a, uint32_t c) {
     if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
-    const uint32_t lo = std::min(a, c), hi = std::max(a, c);
-    if (mesh) {
-        mesh->Neighbours(lo, around);
-        if (std::find(around.begin(), around.end(), hi) != around.end()) return false;
-    } else if (tin.HasLowerNeighbour(hi, lo)) {
-        return false;
-    }
     const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
-    return dx * dx + dy * dy > BreakAccuracySquared;
+    if (!(dx * dx + dy * dy > BreakAccuracySquared)) return false;
+    if (!mesh) return !tin.HasLowerNeighbour(std::max(a, c), std::min(a, c));
+    // The neighbours of c serve the next segment of the line too, which starts at c.
+    if (starOf != a && starOf != c) {
+        mesh->Neighbours(c, star);
+        starOf = c;
+    }
+    const uint32_t other = starOf == c ? a : c;
+    return std::find(star.begin(), star.end(), other) == star.end();
 }
 
 void Pass::Prepare() {
