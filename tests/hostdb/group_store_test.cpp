@@ -245,4 +245,50 @@ TEST_F(HostDb, StoredGroupsChangedAgainAndAgainComeBackWithUndo) {
     EXPECT_EQ(after.Point(210), before.Point(210));
 }
 
+TEST_F(HostDb, RecordsBeyondTheFirstChunksKeepTheirNamesOwnersAndUndo) {
+    // A polyline whose vertices span three chunks of records.
+    double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "LINE", 10, a, 11, b, 0)), RTNORM);
+    hst_name line;
+    ASSERT_EQ(hst_entlast(line), RTNORM);
+    ASSERT_EQ(hst_command(RTSTR, ".UNDO", RTSTR, "M", 0), RTNORM);
+    const int kVertices = static_cast<int>(2 * hxdb::kRecordsPerChunk + 10);
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, 8, 0)), RTNORM);
+    for (int k = 0; k < kVertices; ++k) {
+        const double p[3] = {double(k), -double(k), 0.5};
+        ASSERT_EQ(Make(hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, p, 0)), RTNORM);
+    }
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "SEQEND", 0)), RTNORM);
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "CIRCLE", 10, b, 40, 2.0, 0)), RTNORM);
+
+    hst_name header, at, next;
+    ASSERT_EQ(hst_entnext(line, header), RTNORM);
+    EXPECT_EQ(Get(header).Text(0), "POLYLINE");
+    std::memcpy(at, header, sizeof at);
+    for (int k = 0; k <= kVertices; ++k) {
+        ASSERT_EQ(hst_entnext(at, next), RTNORM) << k;
+        std::memcpy(at, next, sizeof at);
+        hst_resbuf* chain = hst_entget(at);
+        const hst_resbuf* owner = chain ? chain->rbnext : nullptr;
+        const bool owned = owner && owner->restype == -2 && owner->resval.rlname[0] == header[0] &&
+                           owner->resval.rlname[1] == header[1];
+        const List v(chain);
+        ASSERT_EQ(v.front().name[1], at[1]) << "its own name, vertex " << k;
+        ASSERT_TRUE(owned) << "the header is its owner, vertex " << k;
+        ASSERT_EQ(v.Text(0), k < kVertices ? "VERTEX" : "SEQEND");
+        if (k < kVertices) {
+            ASSERT_EQ(v.Point(10), (std::array<double, 3>{double(k), -double(k), 0.5})) << k;
+        }
+        ASSERT_EQ(hst_entdel(at), RTERROR) << "a sub-entity is not erased alone";
+    }
+    ASSERT_EQ(hst_entnext(at, next), RTNORM);
+    EXPECT_EQ(Get(next).Text(0), "CIRCLE");
+
+    ASSERT_EQ(hst_command(RTSTR, ".UNDO", RTSTR, "B", 0), RTNORM);
+    EXPECT_EQ(hst_entnext(line, next), RTERROR) << "everything after the mark is gone";
+    hst_name last;
+    ASSERT_EQ(hst_entlast(last), RTNORM);
+    EXPECT_EQ(last[1], line[1]);
+}
+
 }  // namespace
