@@ -180,30 +180,39 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
     SurfaceRecord* s = CurrentSurface;
     const uint32_t n = s->PointCount;
     try {
-        std::vector<uint32_t> order(n), oldToNew(n);
-        for (uint32_t i = 0; i < n; ++i) order[i] = i;
         // The points already in order (those of the TIN before new ones were appended) are
-        // merged with the sorted rest, which is a stable sort of them all.
+        // merged with the sorted rest (ties taken from the ordered points first), which is a
+        // stable sort of them all.
         const auto less = [s](uint32_t a, uint32_t b) { return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0; };
-        const auto sorted = std::is_sorted_until(order.begin(), order.end(), less);
-        std::stable_sort(sorted, order.end(), less);
-        std::inplace_merge(order.begin(), sorted, order.end(), less);
+        uint32_t ordered = n ? 1 : 0;
+        while (ordered < n && !less(ordered, ordered - 1)) ++ordered;
+        std::vector<uint32_t> rest(n - ordered), oldToNew(n);
+        for (uint32_t i = ordered; i < n; ++i) rest[i - ordered] = i;
+        std::stable_sort(rest.begin(), rest.end(), less);
+        uint32_t nextOrdered = 0;
+        size_t nextRest = 0;
+        const auto peek = [&]() -> uint32_t {
+            if (nextRest == rest.size()) return nextOrdered < ordered ? nextOrdered : kNoPoint;
+            return nextOrdered < ordered && !less(rest[nextRest], nextOrdered) ? nextOrdered : rest[nextRest];
+        };
+        const auto take = [&](uint32_t p) {
+            if (p < ordered) ++nextOrdered;
+            else ++nextRest;
+        };
         double* merged = static_cast<double*>(std::malloc((n ? n : 1) * 3 * sizeof(double)));
         if (!merged) return false;
         uint32_t kept = 0;
-        for (uint32_t g = 0; g < n;) {
-            const uint32_t stayer = order[g];
+        for (uint32_t stayer = peek(); stayer != kNoPoint; stayer = peek()) {
+            take(stayer);
             double* to = merged + 3 * static_cast<size_t>(kept);
             std::memcpy(to, Pt(s, stayer), 3 * sizeof(double));
             oldToNew[stayer] = kept;
-            uint32_t e = g + 1;
-            for (; e < n && SameXY(Pt(s, order[e]), Pt(s, stayer)); ++e) {
-                const uint32_t m = order[e];
+            for (uint32_t m = peek(); m != kNoPoint && SameXY(Pt(s, m), Pt(s, stayer)); m = peek()) {
+                take(m);
                 if (passesOn(context, m)) to[2] = Pt(s, m)[2];
                 oldToNew[m] = kept | kMergedPointBit;
             }
             ++kept;
-            g = e;
         }
         RemapBreakVertices(s, oldToNew.data(), n);
         std::free(s->Points);
@@ -547,6 +556,15 @@ struct Pass {
         to[0] = x, to[1] = y, to[2] = z;
         return s->PointCount++;
     }
+    // Adds the point to the insertions of the record, noting the record's position in
+    // `split` at its first. False when memory runs out.
+    bool Record(SegmentRecord* record, uint32_t point) {
+        if (record->InsertionCount == 0) split.push_back(record->Position);
+        if (!AddInsertion(record, point)) return false;
+        ++added;
+        return true;
+    }
+    std::vector<uint32_t> split;  // positions of the segments that take insertions
     // The point whose run holds each entry of the neighbour list.
     std::vector<uint32_t> owner;
     void BuildOwners() {
@@ -668,12 +686,9 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         }
         const double z = dz == 0 ? P0[2] : P0[2] + (t / L) * dz;
         const uint32_t point = Append(P0[0] + t * ux, P0[1] + t * uy, z);
-        if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
-        ++added;
-        if (SegmentRecord* other = FindBreakSegmentRecord(q, r)) {
-            if (!AddInsertion(other, point)) return -1;
-            ++added;
-        }
+        if (point == kNoPoint || !Record(rec, point)) return -1;
+        if (SegmentRecord* other = FindBreakSegmentRecord(q, r))
+            if (!Record(other, point)) return -1;
         ++crossings;
     }
     if (crossings > 0) return 0;
@@ -685,9 +700,7 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         return 0;
     }
     const uint32_t point = Append(mx, my, mz);
-    if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
-    ++added;
-    return 0;
+    return point == kNoPoint || !Record(rec, point) ? -1 : 0;
 }
 
 // Orders the insertions of the segment from point a to point c along it.
@@ -706,25 +719,30 @@ bool PassPassesOn(const void* context, uint32_t p) {
     return p >= firstNew || (p < SegmentTable.Count && SegmentTable.Heads[p].Code != 0);
 }
 
-// Writes the breakline lists with every recorded insertion in place and merges the points
-// that now coincide. False on failure.
-bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& map) {
+// Writes the breakline lists with every recorded insertion in place (`split`: the positions
+// of the segments that take insertions) and merges the points that now coincide. False on
+// failure.
+bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& split, std::vector<uint32_t>& map) {
     try {
+        std::sort(split.begin(), split.end());
         std::vector<uint32_t> starts, list;
         starts.reserve(s->Breaks);
-        list.reserve(s->BreakVertexCount);
+        list.reserve(static_cast<size_t>(s->BreakVertexCount) + s->PointCount - firstNew);
+        const uint32_t* vertices = s->BreakVertices;
         for (uint32_t b = 0; b < s->Breaks; ++b) {
             uint32_t first, last;
             BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
             starts.push_back(static_cast<uint32_t>(list.size()));
-            for (uint32_t k = first; k < last; ++k) {
-                list.push_back(s->BreakVertices[k]);
-                SegmentRecord* rec = k + 1 < last ? FindSegmentRecord(b, k) : nullptr;
-                if (!rec || rec->InsertionCount == 0) continue;
-                SortAlong(s, s->BreakVertices[k], s->BreakVertices[k + 1], rec->Insertions,
-                          rec->Insertions + rec->InsertionCount);
+            uint32_t k = first;
+            for (auto at = std::lower_bound(split.begin(), split.end(), first); at != split.end() && *at + 1 < last; ++at) {
+                list.insert(list.end(), vertices + k, vertices + *at + 1);
+                k = *at + 1;
+                SegmentRecord* rec = FindSegmentRecord(b, *at);
+                if (!rec) continue;
+                SortAlong(s, vertices[*at], vertices[*at + 1], rec->Insertions, rec->Insertions + rec->InsertionCount);
                 list.insert(list.end(), rec->Insertions, rec->Insertions + rec->InsertionCount);
             }
+            if (k < last) list.insert(list.end(), vertices + k, vertices + last);
         }
         if (!InstallBreakLists(starts.data(), static_cast<uint32_t>(starts.size()), list.data(),
                                static_cast<uint32_t>(list.size())))
@@ -762,6 +780,7 @@ long RunPass(SurfaceRecord* s, DelaunayMesh* mesh, double width, uint32_t limit,
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
     long added = -1;
+    std::vector<uint32_t> split;
     try {
         Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, mesh, width, limit);
         pass.Prepare();
@@ -782,11 +801,12 @@ long RunPass(SurfaceRecord* s, DelaunayMesh* mesh, double width, uint32_t limit,
             }
         }
         if (added >= 0) added = pass.added;
+        split.swap(pass.split);
     } catch (const std::bad_alloc&) {
         added = -1;
     }
     ReleaseMinNeighbourTable();
-    if (added > 0 && !InsertRecorded(s, s->PCount, map)) added = -1;
+    if (added > 0 && !InsertRecorded(s, s->PCount, split, map)) added = -1;
     if (added < 0) {  // the points of a failed pass are dropped, with their list entries
         s->PointCount = s->PCount;
         ValidateBreakLists(s);
