@@ -13,12 +13,15 @@
 #include "ormesa/tin_delaunay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "ormesa/parallel.h"
+#include "ormesa/radix_sort.h"
 #include "ormesa/tin_predicates.h"
 
 namespace {
@@ -31,20 +34,30 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 constexpr uint32_t kCurveBits = 13;  // the Hilbert curve runs over 2^13 by 2^13 cells
 constexpr uint32_t kRounds = 20;
 
+// One level of the Hilbert curve as a table: from the state (bit 0: the axes swapped, bit 1:
+// both complemented, relative to the cell's own) and the cell's next bits of x and y, the
+// quarter of the curve they fall in (bits 0-1) and the state below (bits 2-3).
+constexpr std::array<uint8_t, 16> HilbertLevels() {
+    std::array<uint8_t, 16> table{};
+    for (uint32_t state = 0; state < 4; ++state)
+        for (uint32_t bits = 0; bits < 4; ++bits) {
+            uint32_t rx = bits >> 1, ry = bits & 1;
+            if (state & 1) std::swap(rx, ry);
+            if (state & 2) rx ^= 1, ry ^= 1;
+            const uint32_t next = ry ? state : state ^ 1 ^ (rx << 1);
+            table[state << 2 | bits] = static_cast<uint8_t>(((3 * rx) ^ ry) | next << 2);
+        }
+    return table;
+}
+constexpr std::array<uint8_t, 16> kHilbertLevels = HilbertLevels();
+
 // Hilbert index of cell (x, y).
 uint32_t Hilbert(uint32_t x, uint32_t y) {
-    const uint32_t last = (1u << kCurveBits) - 1;
-    uint32_t d = 0;
-    for (uint32_t s = 1u << (kCurveBits - 1); s > 0; s >>= 1) {
-        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = last - x;
-                y = last - y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t d = 0, state = 0;
+    for (int level = kCurveBits - 1; level >= 0; --level) {
+        const uint32_t step = kHilbertLevels[state << 2 | ((x >> level) & 1) << 1 | ((y >> level) & 1)];
+        d = d << 2 | (step & 3);
+        state = step >> 2;
     }
     return d;
 }
@@ -52,7 +65,7 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
 // The insertion order of points [0, n): rounds of doubling size (a point's round is drawn
 // from a hash of its number, so the order is the same on every run), each round along the
 // Hilbert curve over the points' box. Sorted by a stable radix sort of (key, number) pairs
-// over the round and curve index, 11 bits a pass.
+// over the round and curve index.
 std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     double x0 = p[0], y0 = p[1], x1 = p[0], y1 = p[1];
     for (uint32_t i = 1; i < n; ++i) {
@@ -62,33 +75,26 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     }
     const uint32_t last = (1u << kCurveBits) - 1;
     const double sx = x1 > x0 ? last / (x1 - x0) : 0, sy = y1 > y0 ? last / (y1 - y0) : 0;
-    constexpr uint32_t kBits = 11, kBuckets = 1u << kBits;
     constexpr int kPasses = 3;  // the keys have 2 * kCurveBits + 5 bits
+    static_assert(kPasses * kRadixBits >= 2 * kCurveBits + 5);
     struct Item {
         uint32_t key, point;
     };
     std::vector<Item> items(n), other(n);
-    std::vector<uint32_t> count(kPasses * kBuckets);
-    for (uint32_t i = 0; i < n; ++i) {
-        const double* q = p + 3 * static_cast<size_t>(i);
-        const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
-        const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
-        const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
-        const uint32_t round = hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
-        items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), i};
-        for (int d = 0; d < kPasses; ++d) ++count[d * kBuckets + ((items[i].key >> (kBits * d)) & (kBuckets - 1))];
-    }
-    for (int d = 0; d < kPasses; ++d) {
-        uint32_t* bucket = count.data() + d * kBuckets;
-        uint32_t at = 0;
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            const uint32_t c = bucket[b];
-            bucket[b] = at;
-            at += c;
+    ParallelFor(n, size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const double* q = p + 3 * i;
+            const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
+            const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
+            const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
+            const uint32_t round =
+                hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
+            items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), static_cast<uint32_t>(i)};
         }
-        for (const Item& item : items) other[bucket[(item.key >> (kBits * d)) & (kBuckets - 1)]++] = item;
-        items.swap(other);
-    }
+    });
+    StableRadixSort(items, other, kPasses, [](const Item& item, int d) {
+        return (item.key >> (kRadixBits * d)) & (kRadixBuckets - 1);
+    });
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = items[i].point;
     return order;
@@ -97,10 +103,12 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
 // Counter-clockwise vertices; nb[k] is the corner across the side opposite v[k], as
 // 3 * triangle + position: the corner of the neighbour opposite the same side. A ghost
 // triangle has the vertex at infinity as v[2]; its side v[0] -> v[1] is a hull edge with the
-// TIN on its right.
-struct Tri {
+// TIN on its right. `stamp` marks the triangle as met by an insertion (its epoch and what
+// the test found); a record fills half a cache line, so a visit touches one line.
+struct alignas(32) Tri {
     uint32_t v[3];
     uint32_t nb[3];
+    uint32_t stamp;
 };
 
 inline uint32_t Next(uint32_t k) { return k == 2 ? 0 : k + 1; }
@@ -170,7 +178,7 @@ private:
     std::vector<uint32_t> global_;   // the mesh's numbering -> number in sweep order
     std::vector<uint32_t> localOf_;  // number in sweep order -> the mesh's (after Renumber)
     std::vector<Tri> tris_;
-    std::vector<uint32_t> free_, stamp_, startCorner_;
+    std::vector<uint32_t> free_, startCorner_;
     std::vector<uint32_t> stack_, cavity_;
     struct Side {
         uint32_t e0, e1, outside;
@@ -190,7 +198,6 @@ uint32_t Delaunay::NewTri() {
         return t;
     }
     tris_.push_back(Tri{});
-    stamp_.push_back(0);
     return static_cast<uint32_t>(tris_.size() - 1);
 }
 
@@ -204,18 +211,18 @@ bool Delaunay::Start() {
     if (ExactOrient(at(0), at(1), at(2)) < 0) std::swap(global_[1], global_[2]);
     xy_.resize(2 * static_cast<size_t>(n_));
     constexpr uint32_t kAhead = 16;  // points fetched ahead of the copy
-    for (uint32_t k = 0; k < n_; ++k) {
-        if (k + kAhead < n_) __builtin_prefetch(at(k + kAhead));
-        xy_[2 * static_cast<size_t>(k)] = at(k)[0];
-        xy_[2 * static_cast<size_t>(k) + 1] = at(k)[1];
-    }
+    ParallelFor(n_, size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end) __builtin_prefetch(at(static_cast<uint32_t>(k + kAhead)));
+            xy_[2 * k] = at(static_cast<uint32_t>(k))[0];
+            xy_[2 * k + 1] = at(static_cast<uint32_t>(k))[1];
+        }
+    });
     startCorner_.assign(n_, kNone);
     tris_.reserve(2 * static_cast<size_t>(n_) + 8);
-    stamp_.reserve(2 * static_cast<size_t>(n_) + 8);
     // The triangle and the ghosts beyond its three sides.
     const uint32_t g = kGhost;
     tris_.assign(4, Tri{});
-    stamp_.assign(4, 0);
     tris_[0].v[0] = 0, tris_[0].v[1] = 1, tris_[0].v[2] = 2;
     tris_[1].v[0] = 2, tris_[1].v[1] = 1, tris_[1].v[2] = g;
     tris_[2].v[0] = 0, tris_[2].v[1] = 2, tris_[2].v[2] = g;
@@ -272,22 +279,22 @@ void Delaunay::Insert(uint32_t q) {
     stack_.assign(1, start);
     cavity_.clear();
     sides_.clear();
-    stamp_[start] = in;
+    tris_[start].stamp = in;
     while (!stack_.empty()) {
         const uint32_t t = stack_.back();
         stack_.pop_back();
         cavity_.push_back(t);
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t c = tris_[t].nb[k], u = c / 3;
-            if (stamp_[u] == in) continue;
-            if (stamp_[u] != out && stamp_[u] != onCircle) {
+            if (tris_[u].stamp == in) continue;
+            if (tris_[u].stamp != out && tris_[u].stamp != onCircle) {
                 const int conflict = Conflicts(u, q);
                 if (conflict > 0) {
-                    stamp_[u] = in;
+                    tris_[u].stamp = in;
                     stack_.push_back(u);
                     continue;
                 }
-                stamp_[u] = conflict == 0 ? onCircle : out;
+                tris_[u].stamp = conflict == 0 ? onCircle : out;
             }
             sides_.push_back(Side{tris_[t].v[Next(k)], tris_[t].v[Prev(k)], c});
         }
@@ -308,8 +315,8 @@ void Delaunay::Insert(uint32_t q) {
         const uint32_t qAt = (5 - rot) % 3;
         Link(3 * t + qAt, s.outside);
         StartCorner(s.e0) = 3 * t + qAt;
-        if (stamp_[s.outside / 3] == onCircle) cocircular_.push_back(3 * t + qAt);
-        stamp_[t] = 0;
+        if (tris_[s.outside / 3].stamp == onCircle) cocircular_.push_back(3 * t + qAt);
+        r.stamp = 0;
         if (rot == 0) {
             ++finite_;
             last_ = t;
@@ -354,8 +361,8 @@ void Delaunay::Flip(uint32_t t, uint32_t k) {
     const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = U.v[j];
     const uint32_t tA = T.nb[Next(k)], tB = T.nb[Prev(k)];  // across (b, c) and (c, a)
     const uint32_t uB = U.nb[Next(j)], uA = U.nb[Prev(j)];  // across (a, d) and (d, b)
-    tris_[t] = Tri{{c, a, d}, {0, 3 * u + 1, 0}};
-    tris_[u] = Tri{{d, b, c}, {0, 3 * t + 1, 0}};
+    tris_[t] = Tri{{c, a, d}, {0, 3 * u + 1, 0}, 0};
+    tris_[u] = Tri{{d, b, c}, {0, 3 * t + 1, 0}, 0};
     Link(3 * t + 0, uB);
     Link(3 * t + 2, tB);
     Link(3 * u + 0, tA);
@@ -371,10 +378,11 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
     const Tri& T = tris_[t];
     const uint32_t u = T.nb[k] / 3;
     const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = CornerVertex(T.nb[k]);
-    // The upper right corner, inserted last by the sweep.
+    // The upper right corner, inserted last by the sweep: the highest in (y, x) order (on a
+    // rectangle, the sweep's order, whose heights differ).
     uint32_t i = a;
     for (const uint32_t o : {b, c, d})
-        if (global_[o] > global_[i]) i = o;
+        if (P(o)[1] > P(i)[1] || (P(o)[1] == P(i)[1] && P(o)[0] > P(i)[0])) i = o;
     uint32_t ul = kNone, lr = kNone, ll = kNone;
     for (const uint32_t o : {a, b, c, d}) {
         if (o == i) continue;
@@ -399,8 +407,13 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
 bool Delaunay::ApplyRectangleRule(bool leanLeft) {
     std::vector<uint32_t> corners;
     corners.swap(cocircular_);
-    for (const uint32_t corner : corners) {
-        const uint32_t t = corner / 3, k = corner % 3;
+    // The triangles of later corners are fetched ahead, and then the triangles around them.
+    constexpr size_t kAhead = 16;
+    for (size_t at = 0; at < corners.size(); ++at) {
+        if (at + 2 * kAhead < corners.size()) __builtin_prefetch(&tris_[corners[at + 2 * kAhead] / 3]);
+        if (at + kAhead < corners.size())
+            for (const uint32_t c : tris_[corners[at + kAhead] / 3].nb) __builtin_prefetch(&tris_[c / 3]);
+        const uint32_t t = corners[at] / 3, k = corners[at] % 3;
         if (tris_[t].v[0] == kNone || IsGhost(t)) continue;  // gone since
         const Tri& T = tris_[t];
         if (IsGhost(T.nb[k] / 3)) continue;
@@ -413,14 +426,48 @@ bool Delaunay::ApplyRectangleRule(bool leanLeft) {
     return true;
 }
 
+// Puts the `length` entries of a run in order, given for each the point that comes just
+// before it in the run (kNone for the first): the last entry is the one that comes before
+// no other, and each entry's predecessor is found from it. Short runs are searched entry by
+// entry, long ones (a fan) through `index`, their points sorted; `run` is scratch space.
+void OrderRun(uint32_t* list, const uint32_t* before, uint32_t length, std::vector<uint32_t>& run,
+              std::vector<std::pair<uint32_t, uint32_t>>& index) {
+    constexpr uint32_t kShort = 16;
+    run.resize(length);
+    if (length <= kShort) {
+        uint32_t e = 0;
+        while (std::find(before, before + length, list[e]) != before + length) ++e;
+        for (uint32_t at = length; at-- > 0;) {
+            run[at] = list[e];
+            if (at) e = static_cast<uint32_t>(std::find(list, list + length, before[e]) - list);
+        }
+    } else {
+        index.resize(length);
+        for (uint32_t e = 0; e < length; ++e) index[e] = {list[e], e};
+        std::sort(index.begin(), index.end());
+        const auto entryOf = [&](uint32_t point) {
+            return std::lower_bound(index.begin(), index.end(), std::pair<uint32_t, uint32_t>{point, 0})->second;
+        };
+        std::vector<bool> earlier(length);  // comes before another entry
+        for (uint32_t e = 0; e < length; ++e)
+            if (before[e] != kNone) earlier[entryOf(before[e])] = true;
+        uint32_t e = static_cast<uint32_t>(std::find(earlier.begin(), earlier.end(), false) - earlier.begin());
+        for (uint32_t at = length; at-- > 0;) {
+            run[at] = list[e];
+            if (at) e = entryOf(before[e]);
+        }
+    }
+    std::copy(run.begin(), run.end(), list);
+}
+
 // Writes the TinAdjacency in passes over the triangles in memory order, ghosts included,
 // each edge taken once, in the triangle where it runs from its lower to its higher end in
 // sweep order. The first pass counts the run lengths (their sums are the run ends); the
 // second puts each edge's lower end x in the run of its higher end h, noting the third
 // corner w of that triangle when w is lower than h too: the triangle (h, w, x) is then
 // listed at h and w comes just before x in the run. Last every run is put in order by
-// following those notes back from the entry that comes before none. Points from n on (not
-// triangulated) get empty runs up to `total`.
+// following those notes back from the entry that comes before none, in blocks of runs on
+// several threads. Points from n on (not triangulated) get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
     if (!AllocateTinArrays(total, 3 * static_cast<size_t>(total), out)) return false;
     uint32_t* ends = out.runEnds;
@@ -443,31 +490,21 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
         fill[v] = sum;
         sum = ends[v] += sum;
     }
-    std::vector<uint32_t> before(sum);  // entry -> the entry before it in its run, or kNone
+    std::vector<uint32_t> before(sum);  // entry -> the point before it in its run, or kNone
     forEachEdge([&](uint32_t x, uint32_t h, uint32_t w) {
         const uint32_t at = fill[h]++;
         list[at] = x;
         before[at] = w < h ? w : kNone;
     });
     std::vector<uint32_t>().swap(fill);
-    std::vector<uint32_t> mark(total, kNone), entryAt(total);
-    std::vector<uint32_t>& run = stack_;
-    for (uint32_t v = 1; v < total; ++v) {
-        const uint32_t begin = ends[v - 1], end = ends[v];
-        if (end - begin < 2) continue;
-        for (uint32_t e = begin; e < end; ++e) {
-            if (before[e] != kNone) mark[before[e]] = v;
-            entryAt[list[e]] = e;
+    ParallelFor(total, size_t{1} << 16, [&](size_t from, size_t to) {
+        std::vector<uint32_t> run;
+        std::vector<std::pair<uint32_t, uint32_t>> index;
+        for (size_t v = std::max<size_t>(from, 1); v < to; ++v) {
+            const uint32_t begin = ends[v - 1], length = ends[v] - begin;
+            if (length >= 2) OrderRun(list + begin, before.data() + begin, length, run, index);
         }
-        uint32_t e = begin;
-        while (mark[list[e]] == v) ++e;  // the last entry: before no other
-        run.resize(end - begin);
-        for (uint32_t at = end - begin; at-- > 0;) {
-            run[at] = list[e];
-            if (at) e = entryAt[before[e]];
-        }
-        std::copy(run.begin(), run.end(), list + begin);
-    }
+    });
     out.triangleCount = ends[total - 1] - (Vertices() - 1);
     return true;
 }
