@@ -30,6 +30,7 @@
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
 #include "ormesa/tin_delaunay.h"
+#include "ormesa/tin_predicates.h"
 
 SegmentTableState SegmentTable{nullptr, 0};
 bool BreakTinRebuilds = false;
@@ -41,6 +42,7 @@ enum : int {
     MsgPointsAdded = 74,  // "%ld" points added, "%s" plural suffix
     MsgPlural = 83,
     MsgFittingBounded = 1760,  // "%ld" points added, the most the fitting may add
+    MsgNoTinMemory = 42,       // no memory for the TIN of "%ld" points
 };
 
 const double* Pt(const SurfaceRecord* s, uint32_t i) { return s->Points + 3 * static_cast<size_t>(i); }
@@ -510,20 +512,24 @@ private:
 
 namespace {
 
-// One pass of the crossing search over the TIN built at its start.
+// One pass of the crossing search over the TIN built at its start: the kept triangulation,
+// or where there is none the TinAdjacency.
 struct Pass {
     SurfaceRecord* s;
     TinView tin;
+    DelaunayMesh* mesh;      // the kept triangulation, or null
+    double width;            // the search's margin around a segment in the mesh
     const uint32_t* lowest;  // MinNeighbourTable, or null
     EdgeGrid grid;
     size_t capacity;         // points the point array can hold
     uint32_t pointLimit;     // the point count the passes may reach
     long added = 0;
     bool full = false;       // the point limit stopped the search
-    std::vector<uint32_t> candidates;
+    std::vector<std::pair<uint32_t, uint32_t>> candidates;  // edges (q, r), r before q
+    std::vector<uint32_t> around;
 
-    Pass(SurfaceRecord* surface, const TinView& view, uint32_t limit)
-        : s(surface), tin(view), lowest(MinNeighbourTable.table), grid(surface, tin),
+    Pass(SurfaceRecord* surface, const TinView& view, DelaunayMesh* kept, double margin, uint32_t limit)
+        : s(surface), tin(view), mesh(kept), width(margin), lowest(MinNeighbourTable.table), grid(surface, tin),
           capacity(surface->PointCount), pointLimit(limit) {}
 
     // Appends a point; its number, or kNoPoint when memory runs out.
@@ -548,21 +554,33 @@ struct Pass {
             for (uint32_t k = tin.RunBegin(q); k < tin.RunEnd(q); ++k) owner[k] = q;
     }
     // Whether the segment from a to c is searched: not an edge, nor short.
-    bool Searched(uint32_t a, uint32_t c) const;
-    // Builds the grid for the segments searched, marking them in `searched` (per position).
-    void BuildGrid();
+    bool Searched(uint32_t a, uint32_t c);
+    // Marks the segments searched in `searched` (per position); without the mesh, builds
+    // the grid for them and the owners.
+    void Prepare();
     std::vector<uint8_t> searched;
+    // The edges (q, r) that may cross the segment from lo to hi, in the order of the
+    // neighbour list: q after lo and joined to a point before hi.
+    void Candidates(uint32_t lo, uint32_t hi);
+    void GridCandidates(uint32_t lo, uint32_t hi);
+    void MeshCandidates(uint32_t lo, uint32_t hi);
     int Segment(uint32_t b, uint32_t k);
 };
 
-bool Pass::Searched(uint32_t a, uint32_t c) const {
+bool Pass::Searched(uint32_t a, uint32_t c) {
     if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
-    if (tin.HasLowerNeighbour(std::max(a, c), std::min(a, c))) return false;
+    const uint32_t lo = std::min(a, c), hi = std::max(a, c);
+    if (mesh) {
+        mesh->Neighbours(lo, around);
+        if (std::find(around.begin(), around.end(), hi) != around.end()) return false;
+    } else if (tin.HasLowerNeighbour(hi, lo)) {
+        return false;
+    }
     const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
     return dx * dx + dy * dy > BreakAccuracySquared;
 }
 
-void Pass::BuildGrid() {
+void Pass::Prepare() {
     std::vector<std::pair<uint32_t, uint32_t>> segments;
     searched.assign(s->BreakVertexCount, 0);
     for (uint32_t b = 0; b < s->Breaks; ++b) {
@@ -572,10 +590,46 @@ void Pass::BuildGrid() {
             const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
             if (!Searched(a, c)) continue;
             searched[k] = 1;
-            segments.emplace_back(std::min(a, c), std::max(a, c));  // as queried
+            if (!mesh) segments.emplace_back(std::min(a, c), std::max(a, c));  // as queried
         }
     }
+    if (mesh) return;
     grid.Build(segments);
+    BuildOwners();
+}
+
+void Pass::Candidates(uint32_t lo, uint32_t hi) {
+    if (mesh) MeshCandidates(lo, hi);
+    else GridCandidates(lo, hi);
+}
+
+void Pass::GridCandidates(uint32_t lo, uint32_t hi) {
+    std::vector<uint32_t>& entries = around;
+    grid.Query(Pt(s, lo), Pt(s, hi), entries);
+    candidates.clear();
+    for (const uint32_t entry : entries) {
+        const uint32_t q = owner[entry];
+        if (q > lo && !(lowest && lowest[q] >= hi)) candidates.emplace_back(q, tin.Entry(entry));
+    }
+}
+
+// The edges near the segment in the mesh, put in the order of the neighbour list: by their
+// higher end q, then counter-clockwise around q from its -x side, as the run of q goes.
+void Pass::MeshCandidates(uint32_t lo, uint32_t hi) {
+    mesh->EdgesNear(lo, hi, width, candidates);
+    const auto skipped = [&](const std::pair<uint32_t, uint32_t>& e) {
+        if (e.first <= lo) return true;
+        if (e.second < hi) return false;  // q's lowest neighbour is below hi
+        mesh->Neighbours(e.first, around);
+        for (const uint32_t r : around)
+            if (r < hi) return false;
+        return true;
+    };
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), skipped), candidates.end());
+    std::sort(candidates.begin(), candidates.end(), [this](const auto& e, const auto& f) {
+        if (e.first != f.first) return e.first < f.first;
+        return ExactOrient(Pt(s, e.first), Pt(s, e.second), Pt(s, f.second)) > 0;
+    });
 }
 
 // Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
@@ -592,11 +646,9 @@ int Pass::Segment(uint32_t b, uint32_t k) {
     SegmentRecord* rec = FindSegmentRecord(b, k);
     if (!rec) return -1;
     const double xmin = std::min(P0[0], P1[0]), xmax = std::max(P0[0], P1[0]);
-    grid.Query(P0, P1, candidates);
+    Candidates(lo, hi);
     long crossings = 0;
-    for (const uint32_t entry : candidates) {
-        const uint32_t q = owner[entry], r = tin.Entry(entry);
-        if (q <= lo || (lowest && lowest[q] >= hi)) continue;
+    for (const auto& [q, r] : candidates) {
         const double* Pq = Pt(s, q);
         const double* Pr = Pt(s, r);
         if ((Pq[0] > xmax && Pr[0] > xmax) || (Pq[0] < xmin && Pr[0] < xmin)) continue;
@@ -698,18 +750,19 @@ int ReportFittingBounded(const SurfaceRecord* s, uint32_t startCount) {
     return 0;
 }
 
-// One pass after the TIN was built: records and inserts the crossings, up to the point
-// count `limit`; a user break (polled every 256 segments) or the limit ends the search
-// early, and what was recorded is inserted. The number of insertions, or -1 on failure.
-long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop, std::vector<uint32_t>& map) {
-    BuildMinNeighbourTable();
+// One pass after the TIN was built: records and inserts the crossings, searched in `mesh`
+// (with the margin `width`) or, without it, in the TinAdjacency, up to the point count
+// `limit`; a user break (polled every 256 segments) or the limit ends the search early, and
+// what was recorded is inserted. The number of insertions, or -1 on failure.
+long RunPass(SurfaceRecord* s, DelaunayMesh* mesh, double width, uint32_t limit, PassStop& stop,
+             std::vector<uint32_t>& map) {
+    if (!mesh) BuildMinNeighbourTable();
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
     long added = -1;
     try {
-        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, limit);
-        pass.BuildGrid();
-        pass.BuildOwners();
+        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, mesh, width, limit);
+        pass.Prepare();
         added = 0;
         uint32_t searched = 0;
         for (uint32_t b = 0; b < s->Breaks && added >= 0 && stop == PassStop::None; ++b) {
@@ -762,6 +815,11 @@ struct PassTin {
     }
     TinBuildResult Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks, TinArrays& out);
     bool InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks);
+    // The mesh, when the pass searches it: it holds the TIN of the current points.
+    DelaunayMesh* Searched() { return !rebuild && mesh.Built() ? &mesh : nullptr; }
+    // Writes the TinAdjacency of the mesh into the surface when the passes have left it
+    // unwritten; the result of the passes, or -1 when memory runs out (message 42).
+    int Finish(SurfaceRecord* s, int result);
 };
 
 TinBuildResult MakePassTin(void* context, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
@@ -779,15 +837,41 @@ TinBuildResult PassTin::Make(const double* points, uint32_t n, bool leanLeft, co
         rebuild = !mesh.Built();
         return result;
     }
-    // A user break while the points are inserted ends the passes after this TIN.
+    // A user break while the points are inserted ends the passes after this TIN. Its
+    // TinAdjacency is written when the passes end (Finish).
     host = &hooks;
     TinBuildHooks own;
     own.context = this;
     own.afterInsert = AfterInsert;
-    if (InsertNew(points, n, leanLeft, own) && mesh.Write(out)) return TIN_COMPLETE;
+    if (InsertNew(points, n, leanLeft, own)) {
+        out.triangleCount = mesh.Triangles();
+        return TIN_COMPLETE;
+    }
     mesh.Reset();
     rebuild = true;
     return BuildTinArrays(points, n, leanLeft, hooks, out);
+}
+
+int PassTin::Finish(SurfaceRecord* s, int result) {
+    if (s->TinRunEnds || !mesh.Built()) return result;
+    TinArrays out;
+    if (!mesh.Write(out)) {
+        PrintMsg(MsgNoTinMemory, static_cast<long>(s->PCount));
+        return -1;
+    }
+    s->TinRunEnds = out.runEnds;
+    s->TinNeighbours = out.neighbours;
+    s->TriangleCount = out.triangleCount;
+    return result;
+}
+
+// The margin of the crossing search in the mesh: far above the rounding of the crossing
+// tests on coordinates as large as the points' (an edge they take as crossing a segment
+// passes within a few units of the last place of those coordinates of it).
+double SearchWidth(const SurfaceRecord* s) {
+    double m = 0;
+    for (uint32_t i = 0; i < s->PCount; ++i) m = std::max({m, std::fabs(Pt(s, i)[0]), std::fabs(Pt(s, i)[1])});
+    return 1e-9 * m + 1e-300;
 }
 
 // Renumbers the mesh after the last pass and inserts that pass's points, each walk starting
@@ -814,6 +898,41 @@ bool PassTin::InsertNew(const double* points, uint32_t n, bool leanLeft, const T
 
 }  // namespace
 
+namespace {
+
+// The passes of ConformTinToBreaks over the TIN kept in `tin`.
+int RunPasses(SurfaceRecord* s, PassTin& tin) {
+    uint32_t lastCount = 0;
+    const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
+    const double width = SearchWidth(s);
+    PassStop stop = PassStop::None;
+    for (int passes = 0;; ++passes) {
+        if (s->PCount == lastCount) return 0;
+        lastCount = s->PCount;
+        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
+        if (built != TIN_COMPLETE && built != TIN_PARTIAL) {  // no TIN is left
+            tin.mesh.Reset();
+            return -1;
+        }
+        // A break taken inside the triangulation ends the passes as a break here does.
+        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
+        if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
+        if (passes >= autocycles) return 0;
+        tin.firstNew = s->PCount;
+        tin.map.clear();
+        const long added = RunPass(s, tin.Searched(), width, limit, stop, tin.map);
+        if (added < 0) return -1;
+        if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
+        if (added == 0 && stop == PassStop::Break) return 0;
+        if (added == 0) {
+            ProgressDone(static_cast<long>(s->BreakVertexCount));
+            return ComputePointBreakCodes() != 0 ? -1 : 0;
+        }
+    }
+}
+
+}  // namespace
+
 int ConformTinToBreaks() {
     SurfaceRecord* s = CurrentSurface;
     if (verbose) {
@@ -823,28 +942,6 @@ int ConformTinToBreaks() {
     PrintMsg(MsgFitting);
     ComputeCoordTolerance();
     SetBreakAccuracy();
-    uint32_t lastCount = 0;
-    const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
-    PassStop stop = PassStop::None;
     PassTin tin;
-    for (int passes = 0;; ++passes) {
-        if (s->PCount == lastCount) return 0;
-        lastCount = s->PCount;
-        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
-        if (!s->TinRunEnds || !s->TinNeighbours) return -1;
-        // A break taken inside the triangulation ends the passes as a break here does.
-        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
-        if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
-        if (passes >= autocycles) return 0;
-        tin.firstNew = s->PCount;
-        tin.map.clear();
-        const long added = RunPass(s, limit, stop, tin.map);
-        if (added < 0) return -1;
-        if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
-        if (added == 0 && stop == PassStop::Break) return 0;
-        if (added == 0) {
-            ProgressDone(static_cast<long>(s->BreakVertexCount));
-            return ComputePointBreakCodes() != 0 ? -1 : 0;
-        }
-    }
+    return tin.Finish(s, RunPasses(s, tin));
 }

@@ -110,6 +110,8 @@ inline uint32_t Prev(uint32_t k) { return k == 0 ? 2 : k - 1; }
 // coordinates copied in that order so that points inserted one after another lie side by
 // side in memory.
 class Delaunay {
+    friend struct MeshQuery;  // the queries of the kept triangulation, at the end
+
 public:
     Delaunay(const double* points, uint32_t n) : p_(points), n_(n) {}
 
@@ -662,4 +664,149 @@ bool DelaunayMesh::Write(TinArrays& out) try {
     std::free(out.neighbours);
     out = TinArrays{};
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries of the kept triangulation: the edges at a vertex and the edges near a segment.
+
+namespace {
+
+struct MeshQuery {
+    static bool Live(const Delaunay& d, uint32_t t) {
+        return t < d.tris_.size() && d.tris_[t].v[0] != kNone && !d.IsGhost(t);
+    }
+    // The mesh's number of the point numbered v in sweep order.
+    static uint32_t Local(Delaunay& d, uint32_t v) {
+        if (d.localOf_.size() < d.n_) {  // not renumbered since it was built
+            d.localOf_.assign(d.n_, kNone);
+            for (uint32_t l = 0; l < d.Vertices(); ++l) d.localOf_[d.global_[l]] = l;
+        }
+        return v < d.localOf_.size() ? d.localOf_[v] : kNone;
+    }
+    // The corner of vertex v in triangle t, or kNone.
+    static uint32_t CornerIn(const Delaunay& d, uint32_t t, uint32_t v) {
+        for (uint32_t k = 0; k < 3; ++k)
+            if (d.tris_[t].v[k] == v) return 3 * t + k;
+        return kNone;
+    }
+    // A corner of vertex v: in the triangle it was last given, or found by walking towards
+    // it from triangle `from` (any live one when that is not), or at last by looking at
+    // every triangle. kNone when v is no vertex.
+    static uint32_t Corner(const Delaunay& d, uint32_t v, uint32_t from) {
+        const uint32_t given = d.startCorner_[v];
+        if (given != kNone && given / 3 < d.tris_.size() && d.tris_[given / 3].v[0] != kNone) {
+            const uint32_t c = CornerIn(d, given / 3, v);
+            if (c != kNone) return c;
+        }
+        uint32_t t = Live(d, from) ? from : Live(d, d.last_) ? d.last_ : kNone, entry = 3;
+        const double* pv = d.P(v);
+        for (size_t steps = 0; t != kNone && steps <= d.tris_.size(); ++steps) {
+            const uint32_t c = CornerIn(d, t, v);
+            if (c != kNone) return c;
+            const Tri& T = d.tris_[t];
+            uint32_t exit = 3;
+            for (uint32_t k = 0; k < 3 && exit == 3; ++k)
+                if (k != entry && ExactOrient(d.P(T.v[Next(k)]), d.P(T.v[Prev(k)]), pv) < 0) exit = k;
+            if (exit == 3 || d.IsGhost(T.nb[exit] / 3)) break;
+            t = T.nb[exit] / 3;
+            entry = T.nb[exit] % 3;
+        }
+        for (t = 0; t < d.tris_.size(); ++t)
+            if (d.tris_[t].v[0] != kNone) {
+                const uint32_t c = CornerIn(d, t, v);
+                if (c != kNone) return c;
+            }
+        return kNone;
+    }
+    // Calls f(corner) for every triangle around the vertex of corner c, ghosts included.
+    template <class F>
+    static void Around(const Delaunay& d, uint32_t c, F f) {
+        uint32_t at = c;
+        do {
+            f(at);
+            const uint32_t across = d.tris_[at / 3].nb[Next(at % 3)];
+            at = 3 * (across / 3) + Next(across % 3);
+        } while (at != c);
+    }
+    // Whether the side x-y may come within w of the segment a-b: it is not beyond w of the
+    // segment's box, nor wholly beyond w on one side of either line.
+    static bool Near(const double* a, const double* b, const double* x, const double* y, double w) {
+        for (int i = 0; i < 2; ++i)
+            if (std::min(x[i], y[i]) > std::max(a[i], b[i]) + w || std::max(x[i], y[i]) < std::min(a[i], b[i]) - w)
+                return false;
+        const auto beyond = [w](const double* p, const double* q, const double* r, const double* s) {
+            const double dx = q[0] - p[0], dy = q[1] - p[1], l = std::sqrt(dx * dx + dy * dy);
+            if (!(l > 0)) return false;
+            const double dr = (dx * (r[1] - p[1]) - dy * (r[0] - p[0])) / l;
+            const double ds = (dx * (s[1] - p[1]) - dy * (s[0] - p[0])) / l;
+            return (dr > w && ds > w) || (dr < -w && ds < -w);
+        };
+        return !beyond(a, b, x, y) && !beyond(x, y, a, b);
+    }
+    // The neighbours of the point numbered v (sweep numbers), the walk to it starting at
+    // triangle `hint`, which becomes one of the triangles around it.
+    static void Neighbours(Delaunay& d, uint32_t v, uint32_t& hint, std::vector<uint32_t>& out) {
+        out.clear();
+        const uint32_t l = Local(d, v);
+        if (l == kNone || l >= d.Vertices()) return;
+        const uint32_t c = Corner(d, l, hint);
+        if (c == kNone) return;
+        hint = c / 3;
+        Around(d, c, [&](uint32_t at) {
+            const uint32_t a = d.tris_[at / 3].v[Next(at % 3)];
+            if (a != kGhost) out.push_back(d.global_[a]);
+        });
+    }
+    // DelaunayMesh::EdgesNear: the triangles around a, then every triangle across a side
+    // near the segment (they are all met: the triangles within w of the segment are joined
+    // through such sides); seen[t] == epoch marks those met.
+    static void EdgesNear(Delaunay& d, uint32_t a, uint32_t b, double w, uint32_t& hint, std::vector<uint32_t>& seen,
+                          uint32_t epoch, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+        out.clear();
+        const uint32_t la = Local(d, a), lb = Local(d, b);
+        if (la == kNone || lb == kNone || la >= d.Vertices() || lb >= d.Vertices()) return;
+        const uint32_t c = Corner(d, la, hint);
+        if (c == kNone) return;
+        if (seen.size() < d.tris_.size()) seen.resize(d.tris_.size(), 0);
+        std::vector<uint32_t>& stack = d.stack_;
+        stack.clear();
+        Around(d, c, [&](uint32_t at) {
+            if (d.IsGhost(at / 3)) return;
+            seen[at / 3] = epoch;
+            stack.push_back(at / 3);
+        });
+        const double *pa = d.P(la), *pb = d.P(lb);
+        while (!stack.empty()) {
+            const uint32_t t = stack.back();
+            stack.pop_back();
+            hint = t;
+            const Tri& T = d.tris_[t];
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t x = T.v[Next(k)], y = T.v[Prev(k)];
+                if (!Near(pa, pb, d.P(x), d.P(y), w)) continue;
+                const uint32_t gx = d.global_[x], gy = d.global_[y];
+                out.emplace_back(std::max(gx, gy), std::min(gx, gy));
+                const uint32_t u = T.nb[k] / 3;
+                if (d.IsGhost(u) || seen[u] == epoch) continue;
+                seen[u] = epoch;
+                stack.push_back(u);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+};
+
+}  // namespace
+
+uint32_t DelaunayMesh::Triangles() const { return impl_->Triangles(); }
+
+void DelaunayMesh::Neighbours(uint32_t v, std::vector<uint32_t>& out) { MeshQuery::Neighbours(*impl_, v, hint_, out); }
+
+void DelaunayMesh::EdgesNear(uint32_t a, uint32_t b, double width, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+    if (++seenEpoch_ == 0) {  // the marks have wrapped round
+        seen_.assign(seen_.size(), 0);
+        seenEpoch_ = 1;
+    }
+    MeshQuery::EdgesNear(*impl_, a, b, width, hint_, seen_, seenEpoch_, out);
 }
