@@ -139,10 +139,14 @@ SegmentRecord* FindBreakSegmentRecord(uint32_t p, uint32_t q) {
     return FindForward(q, p);
 }
 
+// The insertion array holds 4 entries, then twice as many whenever it is full.
 bool AddInsertion(SegmentRecord* record, uint32_t point) {
-    void* grown = std::realloc(record->Insertions, (record->InsertionCount + 1) * sizeof(uint32_t));
-    if (!grown) return false;
-    record->Insertions = static_cast<uint32_t*>(grown);
+    const uint32_t n = record->InsertionCount;
+    if (n == 0 || (n >= 4 && (n & (n - 1)) == 0)) {
+        void* grown = std::realloc(record->Insertions, std::max<size_t>(4, 2 * static_cast<size_t>(n)) * sizeof(uint32_t));
+        if (!grown) return false;
+        record->Insertions = static_cast<uint32_t*>(grown);
+    }
     record->Insertions[record->InsertionCount++] = point;
     record->Code = 3;
     return true;
