@@ -4,8 +4,8 @@
 // and from the grid. Prints one line per step: seconds and peak resident memory. The TIN and
 // the linear grid together are compared with gdal_grid -a linear making the same nodes from the
 // same points in the same run (one thread; skipped where gdal_grid is absent), with its RESULT
-// line. Usage: grid_bench [quick]  (quick: 100,000 points onto 500 x 500 cells,
-// 100,000 queries)
+// line; the linear TIN queries have a RESULT line of their own. Usage: grid_bench [quick]
+// (quick: 100,000 points onto 500 x 500 cells, 100,000 queries)
 
 #include <chrono>
 #include <cmath>
@@ -93,7 +93,9 @@ double GridWithOrder(int16_t order, const char* step) {
     return seconds;
 }
 
-void Queries(int16_t base, const char* step) {
+// Times kQueries SurfaceZ calls at random points (the first ones on a TIN also pay for its
+// search grid); returns the seconds.
+double Queries(int16_t base, const char* step) {
     drbase = base;
     std::mt19937_64 rng(2);
     std::uniform_real_distribution<double> u(0, kSide);
@@ -104,8 +106,10 @@ void Queries(int16_t base, const char* step) {
         double q[3] = {u(rng), u(rng), 0};
         if (SurfaceZ(q)) ++found, sum += q[2];
     }
-    bench::ReportStep(step, Seconds(t));
+    const double seconds = Seconds(t);
+    bench::ReportStep(step, seconds);
     std::printf("  %ld found, mean %.6f\n", found, found ? sum / found : 0.0);
+    return seconds;
 }
 
 }  // namespace
@@ -135,7 +139,9 @@ int main(int argc, char** argv) {
     GridWithOrder(2, ("grid " + cells + ", dorder 2").c_str());
     dorder = 0;
     const std::string queries = std::to_string(kQueries) + " SurfaceZ, ";
-    Queries(0, (queries + "TIN, linear").c_str());
+    const double linearQueries = Queries(0, (queries + "TIN, linear").c_str());
+    bench::Result(("surfacez_" + std::to_string(kQueries) + "_on_tin_of_" + std::to_string(kPoints)).c_str(),
+                  linearQueries, bench::PeakMb());
     dorder = 2;
     Queries(0, (queries + "TIN, dorder 2").c_str());
     drorder = 1;

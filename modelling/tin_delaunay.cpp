@@ -738,8 +738,14 @@ struct MeshQuery {
     }
     // A corner of vertex v: in the triangle it was last given, or found by walking towards
     // it from triangle `from` (any live one when that is not), or at last by looking at
-    // every triangle. kNone when v is no vertex.
-    static uint32_t Corner(const Delaunay& d, uint32_t v, uint32_t from) {
+    // every triangle; kNone when v is no vertex. What is found is given to v (the
+    // insertion only starts its walks there, and sets the corners it links by itself).
+    static uint32_t Corner(Delaunay& d, uint32_t v, uint32_t from) {
+        const uint32_t found = Find(d, v, from);
+        if (found != kNone) d.startCorner_[v] = found;
+        return found;
+    }
+    static uint32_t Find(const Delaunay& d, uint32_t v, uint32_t from) {
         const uint32_t given = d.startCorner_[v];
         if (given != kNone && given / 3 < d.tris_.size() && d.tris_[given / 3].v[0] != kNone) {
             const uint32_t c = CornerIn(d, given / 3, v);

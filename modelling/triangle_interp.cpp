@@ -36,12 +36,11 @@ double PlaneValue(const SurfaceRecord* s, uint32_t v, uint32_t u1, uint32_t u2, 
     return pv[2] - gx * dx - gy * dy;
 }
 
-// Vertex v of the hit triangle extrapolated to Q (n1, n2 the other vertices in the
-// triangle's cyclic order after v; dX, dY = v - Q).
-double VertexValue(const SurfaceRecord* s, uint32_t v, uint32_t n1, uint32_t n2, double dx, double dy) {
+// Vertex v of the hit triangle, at elevation z, extrapolated to Q (n1, n2 the other
+// vertices in the triangle's cyclic order after v; dX, dY = v - Q).
+double VertexValue(const SurfaceRecord* s, uint32_t v, uint32_t n1, uint32_t n2, double z, double dx, double dy) {
     const int code = s->PointBreakCodes ? BreakCode(s->PointBreakCodes, v) : 0;
     const DerivRecord& r = s->Deriv[v];
-    const double z = Point(s, v)[2];
     if (code == 3) return PlaneValue(s, v, n1, n2, dx, dy);
     if (code == 2) {
         if (SideOfBreak(v, n1, n2) == 0) return z - r.gx * dx - r.gy * dy;
@@ -60,18 +59,8 @@ bool PointInTriangle(uint32_t i, uint32_t k, const double* q) {
     const SurfaceRecord* s = CurrentSurface;
     const uint32_t a = s->TinNeighbours[k - 1], b = s->TinNeighbours[k];
     const double *pa = Point(s, a), *pb = Point(s, b), *pc = Point(s, i);
-    const double ax = pa[0] - q[0], ay = pa[1] - q[1], bx = pb[0] - q[0], by = pb[1] - q[1];
-    const double cx = pc[0] - q[0], cy = pc[1] - q[1];
-    // Written as "not >= 0" so that a coordinate that is not a number fails.
-    const double wC = ax * by - ay * bx;
-    if (!(wC >= 0)) return false;
-    const double wA = bx * cy - by * cx;
-    if (!(wA >= 0)) return false;
-    const double wB = cx * ay - cy * ax;
-    if (!(wB >= 0)) return false;
-    const double sum = wB + wA + wC;
-    if (!(sum > 0)) return false;
-    TriangleHitState = TriangleHit{a, b, i, ax, ay, bx, by, cx, cy, wA, wB, wC, sum, i, k};
+    if (!PointInTriangleAt(a, b, i, k, pa, pb, pc, q)) return false;
+    TriangleHitState.za = pa[2], TriangleHitState.zb = pb[2], TriangleHitState.zc = pc[2];
     return true;
 }
 
@@ -80,12 +69,11 @@ double TriangleInterpZ() {
     const TriangleHit& h = TriangleHitState;
     const double bC = h.wC / h.sum, bA = h.wA / h.sum, bB = 1 - (bA + bC);
     if (!s->Deriv && dorder != 0) ComputeDerivatives();
-    const double zA = Point(s, h.a)[2], zB = Point(s, h.b)[2], zC = Point(s, h.c)[2];
-    if (dorder == 0 || !s->Deriv) return zC * bC + zB * bB + zA * bA;
+    if (dorder == 0 || !s->Deriv) return h.zc * bC + h.zb * bB + h.za * bA;
     const double product = bA * bB * bC;
     const double wc = Blend(bC, bA, bB, product), wa = Blend(bA, bB, bC, product), wb = Blend(bB, bC, bA, product);
-    const double vC = VertexValue(s, h.c, h.a, h.b, h.cx, h.cy);
-    const double vA = VertexValue(s, h.a, h.b, h.c, h.ax, h.ay);
-    const double vB = VertexValue(s, h.b, h.c, h.a, h.bx, h.by);
+    const double vC = VertexValue(s, h.c, h.a, h.b, h.zc, h.cx, h.cy);
+    const double vA = VertexValue(s, h.a, h.b, h.c, h.za, h.ax, h.ay);
+    const double vB = VertexValue(s, h.b, h.c, h.a, h.zb, h.bx, h.by);
     return wb * vB + (wa * vA + wc * vC);
 }

@@ -65,12 +65,14 @@ int SideOfBreak(uint32_t v, uint32_t a, uint32_t b);
 
 // The triangle found by the last successful PointInTriangle: vertices (C the point whose
 // run holds it, A and B the run entries before and at the slot), their plan offsets from
-// the query point, the sub-areas opposite each vertex and their sum.
+// the query point, the sub-areas opposite each vertex and their sum, and the vertices'
+// elevations.
 struct TriangleHit {
     uint32_t a, b, c;
     double ax, ay, bx, by, cx, cy;  // vertex minus query point
     double wA, wB, wC, sum;
     uint32_t point, slot;
+    double za, zb, zc;
 };
 extern TriangleHit TriangleHitState;
 
@@ -78,6 +80,26 @@ extern TriangleHit TriangleHitState;
 // plan position q (x, y). True, with TriangleHitState set, when q lies in it, edges and
 // vertices included; false for a degenerate triangle or a coordinate that is not a number.
 bool PointInTriangle(uint32_t i, uint32_t k, const double* q);
+
+// The same test on the triangle's corners given with their plan positions: A = point a at
+// pa, B = point b at pb (the entries k - 1 and k of the run of point i) and C = point i at pc.
+// The hit state's elevations are left for the caller to set.
+inline bool PointInTriangleAt(uint32_t a, uint32_t b, uint32_t i, uint32_t k, const double* pa, const double* pb,
+                              const double* pc, const double* q) {
+    const double ax = pa[0] - q[0], ay = pa[1] - q[1], bx = pb[0] - q[0], by = pb[1] - q[1];
+    const double cx = pc[0] - q[0], cy = pc[1] - q[1];
+    // Written as "not >= 0" so that a coordinate that is not a number fails.
+    const double wC = ax * by - ay * bx;
+    if (!(wC >= 0)) return false;
+    const double wA = bx * cy - by * cx;
+    if (!(wA >= 0)) return false;
+    const double wB = cx * ay - cy * ax;
+    if (!(wB >= 0)) return false;
+    const double sum = wB + wA + wC;
+    if (!(sum > 0)) return false;
+    TriangleHitState = TriangleHit{a, b, i, ax, ay, bx, by, cx, cy, wA, wB, wC, sum, i, k, 0, 0, 0};
+    return true;
+}
 
 // The elevation at the query point of the last successful PointInTriangle, by `dorder`
 // (0 linear) and `border` (0 barycentric, 1 cubic, 2 quintic blending). Computes the

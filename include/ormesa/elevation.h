@@ -33,9 +33,10 @@ bool FindTinTriangle(const double* point, uint32_t* run, uint32_t* slot);
 // The bucket grid search of the current surface's TIN, the same answer as the scan of
 // FindTinTriangle (from the first point whose y is not below the query's, the last point
 // when none is, with the skip table `lowest`, may be null), for a query in the points' y
-// range: 1 found
-// (hit state, *run and *slot set), 0 not found, -1 no grid yet (the caller scans). Grids
-// are built after a few queries on a TIN; ReleaseTinLocators discards them.
+// range: 1 found (hit state, *run and *slot set), 0 not found, -1 no grid yet (the caller
+// scans). Grids are built after a few queries on a TIN and keep its points as they were;
+// ReleaseTinLocators discards them (ReleaseMinNeighbourTable, on every change of a
+// surface, does it too).
 int LocateTinTriangle(const double* point, const uint32_t* lowest, uint32_t* run, uint32_t* slot);
 void ReleaseTinLocators();
 

@@ -211,6 +211,7 @@ TEST_F(LineReadout, SectionLabelsNodesWithoutDataAndBreaklineVertices) {
     // A node on a breakline vertex (point 5, at 10,10) is "B" with the vertex's z, when asked.
     SurfaceRecord* s = CurrentSurface;
     s->Points[3 * 5 + 2] = 123.5;
+    ReleaseMinNeighbourTable();  // the search caches of the changed surface
     s->Breaks = 1;
     s->BreakVertexCount = 1;
     s->BreakVertices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t)));

@@ -134,6 +134,34 @@ TEST(GroupList, ChangesOfAStoredListLeaveEveryOtherGroupAndList) {
     EXPECT_STREQ(changed.Find(1, 1)->v.text, longer.resval.rstring);
 }
 
+TEST(GroupList, ListsPastTheShortCountReadBackHoweverTheyAreBuilt) {
+    // 200 groups: more than a one-byte count holds, codes of one byte and of three.
+    std::vector<hst_resbuf> nodes(200);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].restype = static_cast<int16_t>(i % 2 ? 1071 : 70);
+        if (i % 2) nodes[i].resval.rlong = -static_cast<int32_t>(i) * 100000;
+        else nodes[i].resval.rint = static_cast<int16_t>(i);
+        if (i + 1 < nodes.size()) nodes[i].rbnext = &nodes[i + 1];
+    }
+    hxdb::GroupStore store;
+    GroupList own, stored, added;
+    ASSERT_TRUE(own.Assign(nodes.data(), Keep));
+    ASSERT_TRUE(stored.Assign(nodes.data(), Keep, &store));
+    for (const hst_resbuf& n : nodes) ASSERT_TRUE(added.Add(n.restype, n));
+    for (const GroupList* list : {&own, &stored, &added}) {
+        ASSERT_EQ(list->Size(), nodes.size());
+        EXPECT_EQ(list->Bytes(), own.Bytes());
+        size_t i = 0;
+        for (const DbGroup& g : *list) {
+            const hst_resbuf& n = nodes[i++];
+            ASSERT_EQ(g.code, n.restype);
+            if (i % 2) ASSERT_EQ(g.v.i16, n.resval.rint);
+            else ASSERT_EQ(g.v.i32, n.resval.rlong);
+        }
+        EXPECT_EQ(list->Find(1071, 99)->v.i32, -199 * 100000);
+    }
+}
+
 TEST(GroupList, CodesWithoutAValueTypeAreRefused) {
     hst_resbuf nodes[2] = {};
     nodes[0].restype = 40;

@@ -1,6 +1,7 @@
 // Elevation queries: the TIN search (vertices, edges, the top row of a lattice, hull
 // vertices, points off the TIN), the grid orders, blank nodes, the triangle grid with its
 // own search table, comparisons with scipy, and "SURFELEV" through the host.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -35,10 +36,107 @@ TEST_F(SurfaceTest, LatticeQueriesOnNodesEdgesAndTopRow) {
     }
 }
 
+// What a TIN search answered: found or not, the run and slot of the triangle, and the
+// elevation there linearly and with second derivatives.
+struct Answer {
+    bool found = false;
+    uint32_t run = 0, slot = 0;
+    double linear = 0, smooth = 0;
+    bool operator==(const Answer&) const = default;
+};
+
+Answer Search(const std::array<double, 2>& q) {
+    Answer a;
+    a.found = FindTinTriangle(q.data(), &a.run, &a.slot);
+    if (!a.found) return a;
+    EXPECT_EQ(TriangleHitState.c, a.run);
+    EXPECT_EQ(TriangleHitState.slot, a.slot);
+    dorder = 0;
+    a.linear = TriangleInterpZ();
+    dorder = 2;
+    a.smooth = TriangleInterpZ();
+    return a;
+}
+
+// The scan's answers (no grid) to every query.
+std::vector<Answer> ScanAnswers(const std::vector<std::array<double, 2>>& queries) {
+    std::vector<Answer> scan;
+    for (const auto& q : queries) {
+        ReleaseTinLocators();
+        scan.push_back(Search(q));
+    }
+    return scan;
+}
+
+// Asks every query twice (the grid is built during the first round) and compares with the
+// scan's answers.
+void ExpectScanAnswers(const std::vector<std::array<double, 2>>& queries, const std::vector<Answer>& scan) {
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < queries.size(); ++k) {
+            const Answer a = Search(queries[k]);
+            ASSERT_TRUE(a == scan[k]) << "query " << k << ' ' << queries[k][0] << ' ' << queries[k][1] << ": found "
+                                      << a.found << " run " << a.run << " slot " << a.slot << ", the scan "
+                                      << scan[k].found << ' ' << scan[k].run << ' ' << scan[k].slot;
+        }
+}
+
+// The cell borders of the grid the search lays over a TIN of `triangles` triangles: its
+// cells are squares of about the mean triangle area, from the low corner of the extents.
+std::vector<double> CellBorders(double lo, double hi, double w, double h, double triangles) {
+    const double size = std::max({std::sqrt(w * h / triangles), w / triangles, h / triangles});
+    std::vector<double> borders;
+    for (double v = lo; v <= hi && borders.size() < 400; v += size) borders.push_back(v);
+    return borders;
+}
+
+// Random points and the points of the TIN with queries near them: each vertex, each edge's
+// midpoint and the midpoint moved by one unit in the last place across the edge, exact
+// points a third of the way along axis-parallel edges, cell borders, the top and bottom
+// rows, points just below every point (on a lattice, just below the bottom edges of the
+// triangles above), and points off the TIN.
+std::vector<std::array<double, 2>> QueriesFor(const SurfaceRecord* s, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
+    const double* e = s->Pextents;
+    std::vector<std::array<double, 2>> queries;
+    for (int k = 0; k < 4000; ++k)
+        queries.push_back({e[0] + (e[3] - e[0]) * (1.2 * u(rng) - 0.1), e[1] + (e[4] - e[1]) * (1.2 * u(rng) - 0.1)});
+    for (uint32_t i = 0; i < s->PCount; ++i) {
+        const double* a = s->Points + 3 * i;
+        queries.push_back({a[0], a[1]});
+        queries.push_back({a[0], std::nextafter(a[1], -INFINITY)});
+        for (uint32_t k = tin.RunBegin(i); k < tin.RunEnd(i); ++k) {
+            const double* b = s->Points + 3 * tin.Entry(k);
+            const double mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
+            queries.push_back({mx, my});
+            queries.push_back({std::nextafter(mx, INFINITY), std::nextafter(my, -INFINITY)});
+            queries.push_back({std::nextafter(mx, -INFINITY), std::nextafter(my, INFINITY)});
+            if (a[0] == b[0] || a[1] == b[1]) queries.push_back({a[0] + (b[0] - a[0]) / 3, a[1] + (b[1] - a[1]) / 3});
+        }
+    }
+    const double triangles = tin.EdgeCount() - s->PCount + 1;
+    const auto xs = CellBorders(e[0], e[3], e[3] - e[0], e[4] - e[1], triangles);
+    const auto ys = CellBorders(e[1], e[4], e[3] - e[0], e[4] - e[1], triangles);
+    for (size_t k = 0; k < std::max(xs.size(), ys.size()); ++k) {
+        const double x = xs[k % xs.size()], y = ys[k % ys.size()];
+        queries.push_back({x, e[1] + (e[4] - e[1]) * u(rng)});
+        queries.push_back({e[0] + (e[3] - e[0]) * u(rng), y});
+        queries.push_back({x, y});
+        queries.push_back({std::nextafter(x, -INFINITY), std::nextafter(y, -INFINITY)});
+    }
+    for (int k = 0; k < 200; ++k) {
+        const double x = e[0] + (e[3] - e[0]) * u(rng);
+        for (double y : {e[1], e[4], std::nextafter(e[4], INFINITY), std::nextafter(e[1], -INFINITY)})
+            queries.push_back({x, y});
+    }
+    return queries;
+}
+
 // The bucket grid search gives the scan's triangle (the same run and slot, so the same rule
-// for a query on an edge or a vertex) on random queries, every vertex, every edge midpoint
-// and points off the TIN, over uniform points, a lattice, a jittered lattice and survey
-// lines of nearly collinear points (thin triangles along them).
+// for a query on an edge or a vertex, and the same elevation) over uniform points, a
+// lattice, a jittered lattice, survey lines of nearly collinear points (thin triangles
+// along them, queried along the lines and beyond their ends as well), a dense cluster in
+// sparse points (cells listing many triangles) and slivers at the hull.
 TEST_F(SurfaceTest, GridSearchFindsTheTriangleOfTheScan) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0, 1);
@@ -58,45 +156,48 @@ TEST_F(SurfaceTest, GridSearchFindsTheTriangleOfTheScan) {
             p.insert(p.end(), {t, 0.1 * t + line * 3 + 1e-13 * (k % 3), u(rng)});
         }
     inputs.push_back(p);
-    for (const auto& pts : inputs) {
-        SCOPED_TRACE(pts.size());
-        ASSERT_EQ(gridfix::LoadTin(pts), TIN_COMPLETE);
-        const SurfaceRecord* s = CurrentSurface;
-        const TinView tin{s->TinRunEnds, s->TinNeighbours, s->PCount};
-        std::vector<std::array<double, 2>> queries;
-        const double* e = s->Pextents;
-        for (int k = 0; k < 4000; ++k)
-            queries.push_back({e[0] + (e[3] - e[0]) * (1.2 * u(rng) - 0.1), e[1] + (e[4] - e[1]) * (1.2 * u(rng) - 0.1)});
-        for (uint32_t i = 0; i < s->PCount; ++i) {
-            const double* a = s->Points + 3 * i;
-            queries.push_back({a[0], a[1]});
-            for (uint32_t k = tin.RunBegin(i); k < tin.RunEnd(i); ++k) {
-                const double* b = s->Points + 3 * tin.Entry(k);
-                queries.push_back({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2});
-            }
-        }
-        struct Answer {
-            bool found;
-            uint32_t run, slot;
-        };
-        std::vector<Answer> scan;
-        for (const auto& q : queries) {
-            ReleaseTinLocators();  // no grid: the scan answers
-            Answer a{false, 0, 0};
-            a.found = FindTinTriangle(q.data(), &a.run, &a.slot);
-            scan.push_back(a);
-        }
-        for (int round = 0; round < 2; ++round)  // the grid is built during the first round
-            for (size_t k = 0; k < queries.size(); ++k) {
-                Answer a{false, 0, 0};
-                a.found = FindTinTriangle(queries[k].data(), &a.run, &a.slot);
-                ASSERT_EQ(a.found, scan[k].found) << queries[k][0] << ' ' << queries[k][1];
-                if (!a.found) continue;
-                ASSERT_EQ(a.run, scan[k].run) << queries[k][0] << ' ' << queries[k][1];
-                ASSERT_EQ(a.slot, scan[k].slot) << queries[k][0] << ' ' << queries[k][1];
-                EXPECT_EQ(TriangleHitState.c, a.run);
-            }
+    p.clear();
+    for (int k = 0; k < 400; ++k) p.insert(p.end(), {100 * u(rng), 100 * u(rng), u(rng)});
+    for (int k = 0; k < 1500; ++k) p.insert(p.end(), {50 + 0.5 * u(rng), 50 + 0.5 * u(rng), u(rng)});
+    inputs.push_back(p);
+    p.clear();
+    for (int k = 0; k <= 300; ++k) {  // a shallow arc over a wide base, points inside
+        const double t = k / 300.0;
+        p.insert(p.end(), {1000 * t, 1e-7 * t * (1 - t) * 1000, u(rng)});
     }
+    for (int k = 0; k < 300; ++k) p.insert(p.end(), {1000 * u(rng), -5 - 20 * u(rng), u(rng)});
+    inputs.push_back(p);
+    for (size_t input = 0; input < inputs.size(); ++input) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(gridfix::LoadTin(inputs[input]), TIN_COMPLETE);
+        auto queries = QueriesFor(CurrentSurface, rng);
+        if (input == 3)
+            for (int line = 0; line < 6; ++line)
+                for (int k = -40; k < 240; ++k) {
+                    const double t = k * 0.37 + 0.1;
+                    queries.push_back({t, 0.1 * t + line * 3});
+                }
+        ExpectScanAnswers(queries, ScanAnswers(queries));
+    }
+}
+
+// A TIN rebuilt from other points of the same count (its arrays may come back at the same
+// addresses), or whose elevations changed, is searched afresh after the caches of the
+// surface are released, as every change of a surface does.
+TEST_F(SurfaceTest, GridSearchFollowsAChangedTin) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> p;
+    for (int k = 0; k < 2000; ++k) p.insert(p.end(), {100 * u(rng), 100 * u(rng), u(rng)});
+    ASSERT_EQ(gridfix::LoadTin(p), TIN_COMPLETE);
+    const auto queries = QueriesFor(CurrentSurface, rng);
+    ExpectScanAnswers(queries, ScanAnswers(queries));
+    for (size_t k = 0; k < p.size(); ++k) p[k] = k % 3 == 2 ? 5 * u(rng) : 100 * u(rng);
+    ASSERT_EQ(gridfix::LoadTin(p), TIN_COMPLETE);
+    ExpectScanAnswers(queries, ScanAnswers(queries));
+    for (uint32_t i = 0; i < CurrentSurface->PCount; ++i) CurrentSurface->Points[3 * i + 2] += i;
+    ReleaseMinNeighbourTable();
+    ExpectScanAnswers(queries, ScanAnswers(queries));
 }
 
 TEST_F(SurfaceTest, QueriesOffTheTinFail) {
