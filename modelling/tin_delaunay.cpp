@@ -140,6 +140,14 @@ public:
     // one is not an axis-aligned rectangle with an otherwise empty circle.
     bool ApplyRectangleRule(bool leanLeft);
     bool Pack(uint32_t total, TinArrays& out);
+    // Frees what only insertions need (the coordinates, the corners of the vertices), for a
+    // mesh that is only written from here on.
+    void DropInsertionState() {
+        std::vector<double>().swap(xy_);
+        std::vector<uint32_t>().swap(startCorner_);
+        std::vector<uint32_t>().swap(localOf_);
+        std::vector<uint32_t>().swap(free_);
+    }
     uint32_t Triangles() const { return finite_; }
     // The number of points in sweep order (the vertices and those still to be inserted).
     uint32_t PointCount() const { return n_; }
@@ -583,11 +591,13 @@ Outcome Mesh(Delaunay& d, const double* points, uint32_t n, const TinBuildHooks*
 }
 
 // Triangulates the points of d into `out` with `total` run ends. Stopped (nothing in
-// `out`) when afterInsert asked to stop; *polls counts its calls.
+// `out`) when afterInsert asked to stop; *polls counts its calls. Unless d is to be `kept`
+// for more insertions, what only they need is freed before the arrays are written.
 Outcome Triangulate(Delaunay& d, const double* points, uint32_t n, uint32_t total, bool leanLeft,
-                    const TinBuildHooks* hooks, uint32_t* polls, TinArrays& out) {
+                    const TinBuildHooks* hooks, uint32_t* polls, bool kept, TinArrays& out) {
     const Outcome outcome = Mesh(d, points, n, hooks, polls, leanLeft);
     if (outcome != Outcome::Built) return outcome;
+    if (!kept) d.DropInsertionState();
     if (!d.Pack(total, out)) throw std::bad_alloc();
     return Outcome::Built;
 }
@@ -607,9 +617,9 @@ void Widen(TinArrays& tin, uint32_t inserted, uint32_t total) {
 }
 
 // The result of DelaunayTinArrays, built with d (made for the points); `built` says whether
-// d then holds the triangulation of all of them.
+// d then holds the triangulation of all of them, ready for more insertions when `kept`.
 TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
-                           TinArrays& out, bool& built) {
+                           bool kept, TinArrays& out, bool& built) {
     built = false;
     out = TinArrays{};
     if (n < 3) return TIN_TOO_FEW;
@@ -617,14 +627,14 @@ TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool l
     if (k == n) return TIN_COLLINEAR;
     try {
         uint32_t polls = 0;
-        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, out);
+        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, kept, out);
         built = full == Outcome::Built;
         if (built) return TIN_COMPLETE;
         if (full == Outcome::Ambiguous) return SweepTinArrays(points, n, leanLeft, hooks, out);
         // Stopped: the TIN of the points the sweep would have inserted by the same poll.
         const uint32_t inserted = static_cast<uint32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(k) + polls + 1));
         Delaunay part(points, inserted);
-        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
+        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, false, out) == Outcome::Ambiguous) {
             const TinBuildResult r = SweepTinArrays(points, inserted, leanLeft, TinBuildHooks{}, out);
             if (r != TIN_COMPLETE) return r;
             Widen(out, inserted, n);
@@ -645,7 +655,7 @@ TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft
                                  TinArrays& out) {
     Delaunay d(points, n);
     bool built;
-    return BuildArrays(d, points, n, leanLeft, hooks, out, built);
+    return BuildArrays(d, points, n, leanLeft, hooks, false, out, built);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -670,7 +680,7 @@ TinBuildResult DelaunayMesh::Build(const double* points, uint32_t n, bool leanLe
         return TIN_NO_MEMORY;
     }
     bool built;
-    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, out, built);
+    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, true, out, built);
     if (built) impl_ = std::move(mesh);
     return result;
 }
