@@ -64,7 +64,19 @@ void SetBreakAccuracy() {
     BreakAccuracy = std::sqrt(BreakAccuracySquared);
 }
 
-void FreeSegmentTable() {
+namespace {
+
+// The head records of the last table, all free again, kept for the next one: the passes
+// build a table each over a growing point count, and reusing one block spares them paging
+// in fresh memory every time.
+struct SpareHeads {
+    SegmentRecord* heads = nullptr;
+    uint32_t count = 0;
+};
+SpareHeads Spare;
+
+// Frees the chained records and insertion arrays and keeps the cleared heads in Spare.
+void ReleaseSegmentTable() {
     for (uint32_t i = 0; i < SegmentTable.Count; ++i) {
         SegmentRecord& head = SegmentTable.Heads[i];
         std::free(head.Insertions);
@@ -74,17 +86,41 @@ void FreeSegmentTable() {
             std::free(r);
             r = next;
         }
+        head = SegmentRecord{};
     }
-    std::free(SegmentTable.Heads);
+    if (SegmentTable.Heads) Spare = SpareHeads{SegmentTable.Heads, SegmentTable.Count};
     SegmentTable = SegmentTableState{nullptr, 0};
 }
 
+// n free heads: the spare ones, grown when they are fewer. Null when memory runs out.
+SegmentRecord* TakeHeads(uint32_t n) {
+    const uint32_t want = n ? n : 1;
+    if (Spare.count < want) {
+        void* grown = std::realloc(Spare.heads, static_cast<size_t>(want) * sizeof(SegmentRecord));
+        if (!grown) return nullptr;
+        Spare.heads = static_cast<SegmentRecord*>(grown);
+        std::fill(Spare.heads + Spare.count, Spare.heads + want, SegmentRecord{});
+        Spare.count = want;
+    }
+    SegmentRecord* heads = Spare.heads;
+    Spare = SpareHeads{};
+    return heads;
+}
+
+}  // namespace
+
+void FreeSegmentTable() {
+    ReleaseSegmentTable();
+    std::free(Spare.heads);
+    Spare = SpareHeads{};
+}
+
 int BuildSegmentTable() {
-    FreeSegmentTable();
+    ReleaseSegmentTable();
     SurfaceRecord* s = CurrentSurface;
     if (!s->PointBreakCodes && ComputePointBreakCodes() != 0) return 1;
     const uint32_t n = s->PCount;
-    SegmentTable.Heads = static_cast<SegmentRecord*>(std::calloc(n ? n : 1, sizeof(SegmentRecord)));
+    SegmentTable.Heads = TakeHeads(n);
     if (!SegmentTable.Heads) return 1;
     SegmentTable.Count = n;
     for (uint32_t b = 0; b < s->Breaks; ++b) {
@@ -362,14 +398,17 @@ bool StorePassesOn(const void* context, uint32_t p) {
     return p >= m->firstNew || (m->codes && BreakCode(m->codes, p) != 0);
 }
 
-// Resolves overlapping segments until none is left. False on failure.
+// Resolves overlapping segments until none is left. False on failure. The heads of each
+// table serve the next one, and then the passes'.
 bool ResolveOverlaps() {
     for (;;) {
-        if (BuildSegmentTable() != 0) return false;
         uint32_t changes = 0;
-        const int failed = FindBreakOverlaps(&changes);
-        FreeSegmentTable();
-        if (failed) return false;
+        const bool failed = BuildSegmentTable() != 0 || FindBreakOverlaps(&changes) != 0;
+        if (failed) {
+            FreeSegmentTable();
+            return false;
+        }
+        ReleaseSegmentTable();
         if (changes == 0) return true;
     }
 }
@@ -873,7 +912,7 @@ long RunPass(SurfaceRecord* s, DelaunayMesh* mesh, double width, EdgeMemo& memo,
         memo.edge.clear();
     }
     s->PCount = s->PointCount;
-    FreeSegmentTable();
+    ReleaseSegmentTable();
     ProgressTick(static_cast<long>(s->BreakVertexCount));
     return added;
 }
@@ -1051,5 +1090,7 @@ int ConformTinToBreaks() {
     ComputeCoordTolerance();
     SetBreakAccuracy();
     PassTin tin;
-    return tin.Finish(s, RunPasses(s, tin));
+    const int result = RunPasses(s, tin);
+    FreeSegmentTable();
+    return tin.Finish(s, result);
 }
