@@ -218,6 +218,17 @@ bool InstallBreakLists(const uint32_t* starts, uint32_t breaks, const uint32_t* 
     return true;
 }
 
+namespace {
+
+// A point to be merged with its plan position copied beside its number (x, y as
+// ComparePointsYX reads them), so that sorting them reads no point array.
+struct MergeKey {
+    double xy[2];
+    uint32_t point;
+};
+
+}  // namespace
+
 bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), const void* context,
                            std::vector<uint32_t>* map) {
     SurfaceRecord* s = CurrentSurface;
@@ -229,14 +240,17 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
         const auto less = [s](uint32_t a, uint32_t b) { return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0; };
         uint32_t ordered = n ? 1 : 0;
         while (ordered < n && !less(ordered, ordered - 1)) ++ordered;
-        std::vector<uint32_t> rest(n - ordered), oldToNew(n);
-        for (uint32_t i = ordered; i < n; ++i) rest[i - ordered] = i;
-        std::stable_sort(rest.begin(), rest.end(), less);
+        std::vector<MergeKey> rest(n - ordered);
+        std::vector<uint32_t> oldToNew(n);
+        for (uint32_t i = ordered; i < n; ++i) rest[i - ordered] = MergeKey{{Pt(s, i)[0], Pt(s, i)[1]}, i};
+        std::stable_sort(rest.begin(), rest.end(),
+                         [](const MergeKey& a, const MergeKey& b) { return ComparePointsYX(a.xy, b.xy) < 0; });
         uint32_t nextOrdered = 0;
         size_t nextRest = 0;
         const auto peek = [&]() -> uint32_t {
             if (nextRest == rest.size()) return nextOrdered < ordered ? nextOrdered : kNoPoint;
-            return nextOrdered < ordered && !less(rest[nextRest], nextOrdered) ? nextOrdered : rest[nextRest];
+            const MergeKey& next = rest[nextRest];
+            return nextOrdered < ordered && ComparePointsYX(next.xy, Pt(s, nextOrdered)) >= 0 ? nextOrdered : next.point;
         };
         const auto take = [&](uint32_t p) {
             if (p < ordered) ++nextOrdered;
