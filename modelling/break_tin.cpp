@@ -127,6 +127,10 @@ int BuildSegmentTable() {
         uint32_t first, last;
         BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
         for (uint32_t k = first; k < last; ++k) {
+            // Heads are met in no order: that of the vertex kAhead places on is fetched early.
+            constexpr uint32_t kAhead = 16;
+            if (k + kAhead < s->BreakVertexCount && s->BreakVertices[k + kAhead] < n)
+                __builtin_prefetch(&SegmentTable.Heads[s->BreakVertices[k + kAhead]]);
             const uint32_t p = s->BreakVertices[k];
             if (p >= n) continue;
             const uint16_t code = static_cast<uint16_t>(BreakCode(s->PointBreakCodes, p));
