@@ -468,6 +468,37 @@ void OrderRun(uint32_t* list, const uint32_t* before, uint32_t length, std::vect
     std::copy(run.begin(), run.end(), list);
 }
 
+// The scratch space of SortSlab, kept from one slab to the next.
+struct SlabScratch {
+    std::vector<uint32_t> fill, list, before, run;
+    std::vector<std::pair<uint32_t, uint32_t>> index;
+};
+
+// Sorts the entries [first, last) of `list` and `before`, those of the `width` runs whose
+// ends go to `ends`, by run (low[i]: the run of entry i among them), keeping their order
+// within a run; writes the run ends and puts every run in order.
+void SortSlab(uint32_t* list, uint32_t* before, const uint8_t* low, uint32_t first, uint32_t last, uint32_t* ends,
+              uint32_t width, SlabScratch& scratch) {
+    std::vector<uint32_t>& fill = scratch.fill;
+    fill.assign(width, 0);
+    for (uint32_t i = first; i < last; ++i) ++fill[low[i]];
+    for (uint32_t v = 0, at = first; v < width; ++v) {
+        const uint32_t edges = fill[v];
+        fill[v] = at;
+        ends[v] = at += edges;
+    }
+    scratch.list.assign(list + first, list + last);
+    scratch.before.assign(before + first, before + last);
+    for (uint32_t i = first; i < last; ++i) {
+        const uint32_t at = fill[low[i]]++;
+        list[at] = scratch.list[i - first];
+        before[at] = scratch.before[i - first];
+    }
+    for (uint32_t v = 0, begin = first; v < width; begin = ends[v++])
+        if (ends[v] - begin >= 2)
+            OrderRun(list + begin, before + begin, ends[v] - begin, scratch.run, scratch.index);
+}
+
 // Writes the TinAdjacency from the triangles in memory order, ghosts included, each edge
 // taken once, in the triangle where it runs from its lower to its higher end in sweep
 // order: its lower end x goes in the run of its higher end h, with a note of the third
@@ -528,28 +559,11 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
     });
     std::vector<uint32_t>().swap(place);
     ParallelFor(slabs, 1, [&](size_t from, size_t to) {
-        std::vector<uint32_t> fill, xs, ws, run;
-        std::vector<std::pair<uint32_t, uint32_t>> index;
+        SlabScratch scratch;
         for (size_t s = from; s < to; ++s) {
-            const uint32_t first = slabStart[s], length = slabStart[s + 1] - first;
             const uint32_t v0 = static_cast<uint32_t>(s << kSlabBits);
-            const uint32_t width = std::min(total - v0, 1u << kSlabBits);
-            fill.assign(width, 0);
-            for (uint32_t i = first; i < first + length; ++i) ++fill[low[i]];
-            for (uint32_t v = 0, at = first; v < width; ++v) {
-                const uint32_t edges = fill[v];
-                fill[v] = at;
-                ends[v0 + v] = at += edges;
-            }
-            xs.assign(list + first, list + first + length);
-            ws.assign(before.begin() + first, before.begin() + first + length);
-            for (uint32_t i = 0; i < length; ++i) {
-                const uint32_t at = fill[low[first + i]]++;
-                list[at] = xs[i];
-                before[at] = ws[i];
-            }
-            for (uint32_t v = v0, begin = first; v < v0 + width; begin = ends[v++])
-                if (ends[v] - begin >= 2) OrderRun(list + begin, before.data() + begin, ends[v] - begin, run, index);
+            SortSlab(list, before.data(), low.data(), slabStart[s], slabStart[s + 1], ends + v0,
+                     std::min(total - v0, 1u << kSlabBits), scratch);
         }
     });
     out.triangleCount = ends[total - 1] - (Vertices() - 1);
