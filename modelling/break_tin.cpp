@@ -30,6 +30,7 @@
 #include "ormesa/surface.h"
 #include "ormesa/tin.h"
 #include "ormesa/tin_delaunay.h"
+#include "ormesa/tin_predicates.h"
 
 SegmentTableState SegmentTable{nullptr, 0};
 bool BreakTinRebuilds = false;
@@ -41,6 +42,7 @@ enum : int {
     MsgPointsAdded = 74,  // "%ld" points added, "%s" plural suffix
     MsgPlural = 83,
     MsgFittingBounded = 1760,  // "%ld" points added, the most the fitting may add
+    MsgNoTinMemory = 42,       // no memory for the TIN of "%ld" points
 };
 
 const double* Pt(const SurfaceRecord* s, uint32_t i) { return s->Points + 3 * static_cast<size_t>(i); }
@@ -137,10 +139,14 @@ SegmentRecord* FindBreakSegmentRecord(uint32_t p, uint32_t q) {
     return FindForward(q, p);
 }
 
+// The insertion array holds 4 entries, then twice as many whenever it is full.
 bool AddInsertion(SegmentRecord* record, uint32_t point) {
-    void* grown = std::realloc(record->Insertions, (record->InsertionCount + 1) * sizeof(uint32_t));
-    if (!grown) return false;
-    record->Insertions = static_cast<uint32_t*>(grown);
+    const uint32_t n = record->InsertionCount;
+    if (n == 0 || (n >= 4 && (n & (n - 1)) == 0)) {
+        void* grown = std::realloc(record->Insertions, std::max<size_t>(4, 2 * static_cast<size_t>(n)) * sizeof(uint32_t));
+        if (!grown) return false;
+        record->Insertions = static_cast<uint32_t*>(grown);
+    }
     record->Insertions[record->InsertionCount++] = point;
     record->Code = 3;
     return true;
@@ -178,30 +184,39 @@ bool MergeCoincidentPoints(bool (*passesOn)(const void* context, uint32_t p), co
     SurfaceRecord* s = CurrentSurface;
     const uint32_t n = s->PointCount;
     try {
-        std::vector<uint32_t> order(n), oldToNew(n);
-        for (uint32_t i = 0; i < n; ++i) order[i] = i;
         // The points already in order (those of the TIN before new ones were appended) are
-        // merged with the sorted rest, which is a stable sort of them all.
+        // merged with the sorted rest (ties taken from the ordered points first), which is a
+        // stable sort of them all.
         const auto less = [s](uint32_t a, uint32_t b) { return ComparePointsYX(Pt(s, a), Pt(s, b)) < 0; };
-        const auto sorted = std::is_sorted_until(order.begin(), order.end(), less);
-        std::stable_sort(sorted, order.end(), less);
-        std::inplace_merge(order.begin(), sorted, order.end(), less);
+        uint32_t ordered = n ? 1 : 0;
+        while (ordered < n && !less(ordered, ordered - 1)) ++ordered;
+        std::vector<uint32_t> rest(n - ordered), oldToNew(n);
+        for (uint32_t i = ordered; i < n; ++i) rest[i - ordered] = i;
+        std::stable_sort(rest.begin(), rest.end(), less);
+        uint32_t nextOrdered = 0;
+        size_t nextRest = 0;
+        const auto peek = [&]() -> uint32_t {
+            if (nextRest == rest.size()) return nextOrdered < ordered ? nextOrdered : kNoPoint;
+            return nextOrdered < ordered && !less(rest[nextRest], nextOrdered) ? nextOrdered : rest[nextRest];
+        };
+        const auto take = [&](uint32_t p) {
+            if (p < ordered) ++nextOrdered;
+            else ++nextRest;
+        };
         double* merged = static_cast<double*>(std::malloc((n ? n : 1) * 3 * sizeof(double)));
         if (!merged) return false;
         uint32_t kept = 0;
-        for (uint32_t g = 0; g < n;) {
-            const uint32_t stayer = order[g];
+        for (uint32_t stayer = peek(); stayer != kNoPoint; stayer = peek()) {
+            take(stayer);
             double* to = merged + 3 * static_cast<size_t>(kept);
             std::memcpy(to, Pt(s, stayer), 3 * sizeof(double));
             oldToNew[stayer] = kept;
-            uint32_t e = g + 1;
-            for (; e < n && SameXY(Pt(s, order[e]), Pt(s, stayer)); ++e) {
-                const uint32_t m = order[e];
+            for (uint32_t m = peek(); m != kNoPoint && SameXY(Pt(s, m), Pt(s, stayer)); m = peek()) {
+                take(m);
                 if (passesOn(context, m)) to[2] = Pt(s, m)[2];
                 oldToNew[m] = kept | kMergedPointBit;
             }
             ++kept;
-            g = e;
         }
         RemapBreakVertices(s, oldToNew.data(), n);
         std::free(s->Points);
@@ -510,21 +525,44 @@ private:
 
 namespace {
 
-// One pass of the crossing search over the TIN built at its start.
+// What the edge test of a pass found, for the next one: the segments that were TIN edges
+// (per position of the breakline vertex list, carried to the positions of the next lists)
+// and, once that pass's points are inserted into the mesh, the points whose edges may have
+// changed: the new points and their neighbours. An insertion changes the edges of a vertex
+// only when it joins the vertex to its new point, and the last one that does leaves that
+// edge; the rectangle rule changes edges too, but only of rectangles with a new point at a
+// corner, whose sides then join the point to one with its x and one with its y. A segment
+// that was an edge is one still when an end of it is untouched, unless some new point has
+// a neighbour with its x or its y (then every segment is tested).
+struct EdgeMemo {
+    std::vector<uint8_t> edge;     // per position: the segment starting there was an edge
+    std::vector<uint8_t> touched;  // per point: its edges may have changed
+    bool usable = false;
+};
+
+// One pass of the crossing search over the TIN built at its start: the kept triangulation,
+// or where there is none the TinAdjacency.
 struct Pass {
     SurfaceRecord* s;
     TinView tin;
+    DelaunayMesh* mesh;      // the kept triangulation, or null
+    double width;            // the search's margin around a segment in the mesh
     const uint32_t* lowest;  // MinNeighbourTable, or null
     EdgeGrid grid;
     size_t capacity;         // points the point array can hold
     uint32_t pointLimit;     // the point count the passes may reach
     long added = 0;
     bool full = false;       // the point limit stopped the search
-    std::vector<uint32_t> candidates;
+    std::vector<std::pair<uint32_t, uint32_t>> candidates;  // edges (q, r), r before q
+    std::vector<uint32_t> around, star;
+    uint32_t starOf = kNoPoint;  // the vertex whose neighbours `star` holds
 
-    Pass(SurfaceRecord* surface, const TinView& view, uint32_t limit)
-        : s(surface), tin(view), lowest(MinNeighbourTable.table), grid(surface, tin),
-          capacity(surface->PointCount), pointLimit(limit) {}
+    EdgeMemo* memo;          // with the mesh: the last pass's edge test, and this one's
+
+    Pass(SurfaceRecord* surface, const TinView& view, DelaunayMesh* kept, double margin, EdgeMemo* edges,
+         uint32_t limit)
+        : s(surface), tin(view), mesh(kept), width(margin), lowest(MinNeighbourTable.table), grid(surface, tin),
+          capacity(surface->PointCount), pointLimit(limit), memo(edges) {}
 
     // Appends a point; its number, or kNoPoint when memory runs out.
     uint32_t Append(double x, double y, double z) {
@@ -540,6 +578,15 @@ struct Pass {
         to[0] = x, to[1] = y, to[2] = z;
         return s->PointCount++;
     }
+    // Adds the point to the insertions of the record, noting the record's position in
+    // `split` at its first. False when memory runs out.
+    bool Record(SegmentRecord* record, uint32_t point) {
+        if (record->InsertionCount == 0) split.push_back(record->Position);
+        if (!AddInsertion(record, point)) return false;
+        ++added;
+        return true;
+    }
+    std::vector<uint32_t> split;  // positions of the segments that take insertions
     // The point whose run holds each entry of the neighbour list.
     std::vector<uint32_t> owner;
     void BuildOwners() {
@@ -547,35 +594,105 @@ struct Pass {
         for (uint32_t q = 1; q < tin.pointCount; ++q)
             for (uint32_t k = tin.RunBegin(q); k < tin.RunEnd(q); ++k) owner[k] = q;
     }
-    // Whether the segment from a to c is searched: not an edge, nor short.
-    bool Searched(uint32_t a, uint32_t c) const;
-    // Builds the grid for the segments searched, marking them in `searched` (per position).
-    void BuildGrid();
+    // Whether the segment from a to c is searched: not an edge, nor short. With the mesh,
+    // `edge` tells whether it is an edge, when it is not short; `known` that the last pass
+    // found it to be one.
+    bool Searched(uint32_t a, uint32_t c, bool known, uint8_t& edge);
+    // Marks the segments searched in `searched` (per position); without the mesh, builds
+    // the grid for them and the owners.
+    void Prepare();
     std::vector<uint8_t> searched;
+    // The edges (q, r) that may cross the segment from lo to hi, in the order of the
+    // neighbour list: q after lo and joined to a point before hi.
+    void Candidates(uint32_t lo, uint32_t hi);
+    void GridCandidates(uint32_t lo, uint32_t hi);
+    void MeshCandidates(uint32_t lo, uint32_t hi);
     int Segment(uint32_t b, uint32_t k);
 };
 
-bool Pass::Searched(uint32_t a, uint32_t c) const {
+bool Pass::Searched(uint32_t a, uint32_t c, bool known, uint8_t& edge) {
+    edge = 0;
     if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
-    if (tin.HasLowerNeighbour(std::max(a, c), std::min(a, c))) return false;
+    if (!mesh) {
+        const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
+        return dx * dx + dy * dy > BreakAccuracySquared && !tin.HasLowerNeighbour(std::max(a, c), std::min(a, c));
+    }
+    if (known && (!memo->touched[a] || !memo->touched[c])) {
+        edge = 1;
+        return false;
+    }
+    // The neighbours of c serve the next segment of the line too, which starts at c.
+    if (starOf != a && starOf != c) {
+        mesh->Neighbours(c, star);
+        starOf = c;
+    }
+    const uint32_t other = starOf == c ? a : c;
+    edge = std::find(star.begin(), star.end(), other) != star.end();
+    if (edge) return false;
     const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
     return dx * dx + dy * dy > BreakAccuracySquared;
 }
 
-void Pass::BuildGrid() {
+void Pass::Prepare() {
     std::vector<std::pair<uint32_t, uint32_t>> segments;
     searched.assign(s->BreakVertexCount, 0);
+    const bool recall = mesh && memo->usable && memo->edge.size() == s->BreakVertexCount &&
+                        memo->touched.size() >= tin.pointCount;
+    std::vector<uint8_t> edges(mesh ? s->BreakVertexCount : 0, 0);
     for (uint32_t b = 0; b < s->Breaks; ++b) {
         uint32_t first, last;
         BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
         for (uint32_t k = first; k + 1 < last; ++k) {
             const uint32_t a = s->BreakVertices[k], c = s->BreakVertices[k + 1];
-            if (!Searched(a, c)) continue;
+            uint8_t edge;
+            const bool search = Searched(a, c, recall && memo->edge[k], edge);
+            if (mesh) edges[k] = edge;
+            if (!search) continue;
             searched[k] = 1;
-            segments.emplace_back(std::min(a, c), std::max(a, c));  // as queried
+            if (!mesh) segments.emplace_back(std::min(a, c), std::max(a, c));  // as queried
         }
     }
+    if (mesh) {
+        memo->edge.swap(edges);
+        memo->usable = false;  // until the next pass's points are inserted
+        return;
+    }
     grid.Build(segments);
+    BuildOwners();
+}
+
+void Pass::Candidates(uint32_t lo, uint32_t hi) {
+    if (mesh) MeshCandidates(lo, hi);
+    else GridCandidates(lo, hi);
+}
+
+void Pass::GridCandidates(uint32_t lo, uint32_t hi) {
+    std::vector<uint32_t>& entries = around;
+    grid.Query(Pt(s, lo), Pt(s, hi), entries);
+    candidates.clear();
+    for (const uint32_t entry : entries) {
+        const uint32_t q = owner[entry];
+        if (q > lo && !(lowest && lowest[q] >= hi)) candidates.emplace_back(q, tin.Entry(entry));
+    }
+}
+
+// The edges near the segment in the mesh, put in the order of the neighbour list: by their
+// higher end q, then counter-clockwise around q from its -x side, as the run of q goes.
+void Pass::MeshCandidates(uint32_t lo, uint32_t hi) {
+    mesh->EdgesNear(lo, hi, width, candidates);
+    const auto skipped = [&](const std::pair<uint32_t, uint32_t>& e) {
+        if (e.first <= lo) return true;
+        if (e.second < hi) return false;  // q's lowest neighbour is below hi
+        mesh->Neighbours(e.first, around);
+        for (const uint32_t r : around)
+            if (r < hi) return false;
+        return true;
+    };
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(), skipped), candidates.end());
+    std::sort(candidates.begin(), candidates.end(), [this](const auto& e, const auto& f) {
+        if (e.first != f.first) return e.first < f.first;
+        return ExactOrient(Pt(s, e.first), Pt(s, e.second), Pt(s, f.second)) > 0;
+    });
 }
 
 // Records the crossings of TIN edges with segment k of breakline b (or its midpoint when no
@@ -592,11 +709,9 @@ int Pass::Segment(uint32_t b, uint32_t k) {
     SegmentRecord* rec = FindSegmentRecord(b, k);
     if (!rec) return -1;
     const double xmin = std::min(P0[0], P1[0]), xmax = std::max(P0[0], P1[0]);
-    grid.Query(P0, P1, candidates);
+    Candidates(lo, hi);
     long crossings = 0;
-    for (const uint32_t entry : candidates) {
-        const uint32_t q = owner[entry], r = tin.Entry(entry);
-        if (q <= lo || (lowest && lowest[q] >= hi)) continue;
+    for (const auto& [q, r] : candidates) {
         const double* Pq = Pt(s, q);
         const double* Pr = Pt(s, r);
         if ((Pq[0] > xmax && Pr[0] > xmax) || (Pq[0] < xmin && Pr[0] < xmin)) continue;
@@ -614,12 +729,9 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         }
         const double z = dz == 0 ? P0[2] : P0[2] + (t / L) * dz;
         const uint32_t point = Append(P0[0] + t * ux, P0[1] + t * uy, z);
-        if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
-        ++added;
-        if (SegmentRecord* other = FindBreakSegmentRecord(q, r)) {
-            if (!AddInsertion(other, point)) return -1;
-            ++added;
-        }
+        if (point == kNoPoint || !Record(rec, point)) return -1;
+        if (SegmentRecord* other = FindBreakSegmentRecord(q, r))
+            if (!Record(other, point)) return -1;
         ++crossings;
     }
     if (crossings > 0) return 0;
@@ -631,9 +743,7 @@ int Pass::Segment(uint32_t b, uint32_t k) {
         return 0;
     }
     const uint32_t point = Append(mx, my, mz);
-    if (point == kNoPoint || !AddInsertion(rec, point)) return -1;
-    ++added;
-    return 0;
+    return point == kNoPoint || !Record(rec, point) ? -1 : 0;
 }
 
 // Orders the insertions of the segment from point a to point c along it.
@@ -652,29 +762,47 @@ bool PassPassesOn(const void* context, uint32_t p) {
     return p >= firstNew || (p < SegmentTable.Count && SegmentTable.Heads[p].Code != 0);
 }
 
-// Writes the breakline lists with every recorded insertion in place and merges the points
-// that now coincide. False on failure.
-bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& map) {
+// Writes the breakline lists with every recorded insertion in place (`split`: the positions
+// of the segments that take insertions) and merges the points that now coincide; `edges`
+// (per position, when not empty) is carried to the positions of the new lists, the
+// segments made by the insertions taken as not known to be edges. False on failure.
+bool InsertRecorded(SurfaceRecord* s, uint32_t firstNew, std::vector<uint32_t>& split, std::vector<uint32_t>& map,
+                    std::vector<uint8_t>& edges) {
     try {
+        std::sort(split.begin(), split.end());
         std::vector<uint32_t> starts, list;
+        std::vector<uint8_t> known;
+        const bool carry = edges.size() == s->BreakVertexCount;
         starts.reserve(s->Breaks);
-        list.reserve(s->BreakVertexCount);
+        list.reserve(static_cast<size_t>(s->BreakVertexCount) + s->PointCount - firstNew);
+        const uint32_t* vertices = s->BreakVertices;
+        const auto copy = [&](uint32_t from, uint32_t to) {
+            list.insert(list.end(), vertices + from, vertices + to);
+            if (carry) known.insert(known.end(), edges.begin() + from, edges.begin() + to);
+        };
         for (uint32_t b = 0; b < s->Breaks; ++b) {
             uint32_t first, last;
             BreakRange(s->BreakStarts, s->Breaks, s->BreakVertexCount, b, &first, &last);
             starts.push_back(static_cast<uint32_t>(list.size()));
-            for (uint32_t k = first; k < last; ++k) {
-                list.push_back(s->BreakVertices[k]);
-                SegmentRecord* rec = k + 1 < last ? FindSegmentRecord(b, k) : nullptr;
-                if (!rec || rec->InsertionCount == 0) continue;
-                SortAlong(s, s->BreakVertices[k], s->BreakVertices[k + 1], rec->Insertions,
-                          rec->Insertions + rec->InsertionCount);
+            uint32_t k = first;
+            for (auto at = std::lower_bound(split.begin(), split.end(), first); at != split.end() && *at + 1 < last; ++at) {
+                copy(k, *at + 1);
+                k = *at + 1;
+                SegmentRecord* rec = FindSegmentRecord(b, *at);
+                if (!rec) continue;
+                SortAlong(s, vertices[*at], vertices[*at + 1], rec->Insertions, rec->Insertions + rec->InsertionCount);
                 list.insert(list.end(), rec->Insertions, rec->Insertions + rec->InsertionCount);
+                if (carry) {
+                    known.back() = 0;
+                    known.insert(known.end(), rec->InsertionCount, 0);
+                }
             }
+            if (k < last) copy(k, last);
         }
         if (!InstallBreakLists(starts.data(), static_cast<uint32_t>(starts.size()), list.data(),
                                static_cast<uint32_t>(list.size())))
             return false;
+        edges.swap(known);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -698,18 +826,20 @@ int ReportFittingBounded(const SurfaceRecord* s, uint32_t startCount) {
     return 0;
 }
 
-// One pass after the TIN was built: records and inserts the crossings, up to the point
-// count `limit`; a user break (polled every 256 segments) or the limit ends the search
-// early, and what was recorded is inserted. The number of insertions, or -1 on failure.
-long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop, std::vector<uint32_t>& map) {
-    BuildMinNeighbourTable();
+// One pass after the TIN was built: records and inserts the crossings, searched in `mesh`
+// (with the margin `width`) or, without it, in the TinAdjacency, up to the point count
+// `limit`; a user break (polled every 256 segments) or the limit ends the search early, and
+// what was recorded is inserted. The number of insertions, or -1 on failure.
+long RunPass(SurfaceRecord* s, DelaunayMesh* mesh, double width, EdgeMemo& memo, uint32_t limit, PassStop& stop,
+             std::vector<uint32_t>& map) {
+    if (!mesh) BuildMinNeighbourTable();
     s->PointCount = s->PCount;
     if (BuildSegmentTable() != 0) return -1;
     long added = -1;
+    std::vector<uint32_t> split;
     try {
-        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, limit);
-        pass.BuildGrid();
-        pass.BuildOwners();
+        Pass pass(s, TinView{s->TinRunEnds, s->TinNeighbours, s->PCount}, mesh, width, &memo, limit);
+        pass.Prepare();
         added = 0;
         uint32_t searched = 0;
         for (uint32_t b = 0; b < s->Breaks && added >= 0 && stop == PassStop::None; ++b) {
@@ -727,14 +857,17 @@ long RunPass(SurfaceRecord* s, uint32_t limit, PassStop& stop, std::vector<uint3
             }
         }
         if (added >= 0) added = pass.added;
+        split.swap(pass.split);
     } catch (const std::bad_alloc&) {
         added = -1;
     }
     ReleaseMinNeighbourTable();
-    if (added > 0 && !InsertRecorded(s, s->PCount, map)) added = -1;
+    if (!mesh) memo.edge.clear();
+    if (added > 0 && !InsertRecorded(s, s->PCount, split, map, memo.edge)) added = -1;
     if (added < 0) {  // the points of a failed pass are dropped, with their list entries
         s->PointCount = s->PCount;
         ValidateBreakLists(s);
+        memo.edge.clear();
     }
     s->PCount = s->PointCount;
     FreeSegmentTable();
@@ -752,6 +885,7 @@ struct PassTin {
     bool broke = false;  // a user break came while the TIN was made
     uint32_t firstNew = 0;       // the point count before the last pass
     std::vector<uint32_t> map;   // the last pass's renumbering of its points (old to new)
+    EdgeMemo memo;
     const TinBuildHooks* host = nullptr;
 
     // Progress and user break of the host, the break kept for the end of the build.
@@ -762,6 +896,14 @@ struct PassTin {
     }
     TinBuildResult Make(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks, TinArrays& out);
     bool InsertNew(const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks);
+    // Fills memo.touched after the points `inserted` went into the mesh, and makes the memo
+    // usable unless one of them has a neighbour with its x or its y.
+    void MarkTouched(const double* points, uint32_t n, const std::vector<uint32_t>& inserted);
+    // The mesh, when the pass searches it: it holds the TIN of the current points.
+    DelaunayMesh* Searched() { return !rebuild && mesh.Built() ? &mesh : nullptr; }
+    // Writes the TinAdjacency of the mesh into the surface when the passes have left it
+    // unwritten; the result of the passes, or -1 when memory runs out (message 42).
+    int Finish(SurfaceRecord* s, int result);
 };
 
 TinBuildResult MakePassTin(void* context, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
@@ -779,15 +921,41 @@ TinBuildResult PassTin::Make(const double* points, uint32_t n, bool leanLeft, co
         rebuild = !mesh.Built();
         return result;
     }
-    // A user break while the points are inserted ends the passes after this TIN.
+    // A user break while the points are inserted ends the passes after this TIN. Its
+    // TinAdjacency is written when the passes end (Finish).
     host = &hooks;
     TinBuildHooks own;
     own.context = this;
     own.afterInsert = AfterInsert;
-    if (InsertNew(points, n, leanLeft, own) && mesh.Write(out)) return TIN_COMPLETE;
+    if (InsertNew(points, n, leanLeft, own)) {
+        out.triangleCount = mesh.Triangles();
+        return TIN_COMPLETE;
+    }
     mesh.Reset();
     rebuild = true;
     return BuildTinArrays(points, n, leanLeft, hooks, out);
+}
+
+int PassTin::Finish(SurfaceRecord* s, int result) {
+    if (s->TinRunEnds || !mesh.Built()) return result;
+    TinArrays out;
+    if (!mesh.Write(out)) {
+        PrintMsg(MsgNoTinMemory, static_cast<long>(s->PCount));
+        return -1;
+    }
+    s->TinRunEnds = out.runEnds;
+    s->TinNeighbours = out.neighbours;
+    s->TriangleCount = out.triangleCount;
+    return result;
+}
+
+// The margin of the crossing search in the mesh: far above the rounding of the crossing
+// tests on coordinates as large as the points' (an edge they take as crossing a segment
+// passes within a few units of the last place of those coordinates of it).
+double SearchWidth(const SurfaceRecord* s) {
+    double m = 0;
+    for (uint32_t i = 0; i < s->PCount; ++i) m = std::max({m, std::fabs(Pt(s, i)[0]), std::fabs(Pt(s, i)[1])});
+    return 1e-9 * m + 1e-300;
 }
 
 // Renumbers the mesh after the last pass and inserts that pass's points, each walk starting
@@ -809,7 +977,63 @@ bool PassTin::InsertNew(const double* points, uint32_t n, bool leanLeft, const T
     }
     for (uint32_t v = 0; v < n; ++v)
         if (fresh[v]) order.push_back(v), near.push_back(v);
-    return mesh.Insert(order.data(), near.data(), order.size(), leanLeft, hooks);
+    memo.usable = false;
+    if (!mesh.Insert(order.data(), near.data(), order.size(), leanLeft, hooks)) return false;
+    // The points whose edges may have changed, when there are few enough for the next edge
+    // test to gain by them.
+    if (order.size() * 4 < memo.edge.size()) MarkTouched(points, n, order);
+    return true;
+}
+
+void PassTin::MarkTouched(const double* points, uint32_t n, const std::vector<uint32_t>& inserted) {
+    memo.touched.assign(n, 0);
+    std::vector<uint32_t> around;
+    for (const uint32_t v : inserted) {
+        memo.touched[v] = 1;
+        mesh.Neighbours(v, around);
+        const double* p = points + 3 * static_cast<size_t>(v);
+        for (const uint32_t w : around) {
+            const double* q = points + 3 * static_cast<size_t>(w);
+            if (std::memcmp(p, q, sizeof(double)) == 0 || std::memcmp(p + 1, q + 1, sizeof(double)) == 0) return;
+            memo.touched[w] = 1;
+        }
+    }
+    memo.usable = true;
+}
+
+}  // namespace
+
+namespace {
+
+// The passes of ConformTinToBreaks over the TIN kept in `tin`.
+int RunPasses(SurfaceRecord* s, PassTin& tin) {
+    uint32_t lastCount = 0;
+    const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
+    const double width = SearchWidth(s);
+    PassStop stop = PassStop::None;
+    for (int passes = 0;; ++passes) {
+        if (s->PCount == lastCount) return 0;
+        lastCount = s->PCount;
+        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
+        if (built != TIN_COMPLETE && built != TIN_PARTIAL) {  // no TIN is left
+            tin.mesh.Reset();
+            return -1;
+        }
+        // A break taken inside the triangulation ends the passes as a break here does.
+        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
+        if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
+        if (passes >= autocycles) return 0;
+        tin.firstNew = s->PCount;
+        tin.map.clear();
+        const long added = RunPass(s, tin.Searched(), width, tin.memo, limit, stop, tin.map);
+        if (added < 0) return -1;
+        if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
+        if (added == 0 && stop == PassStop::Break) return 0;
+        if (added == 0) {
+            ProgressDone(static_cast<long>(s->BreakVertexCount));
+            return ComputePointBreakCodes() != 0 ? -1 : 0;
+        }
+    }
 }
 
 }  // namespace
@@ -823,28 +1047,6 @@ int ConformTinToBreaks() {
     PrintMsg(MsgFitting);
     ComputeCoordTolerance();
     SetBreakAccuracy();
-    uint32_t lastCount = 0;
-    const uint32_t startCount = s->PCount, limit = FittingPointLimit(startCount);
-    PassStop stop = PassStop::None;
     PassTin tin;
-    for (int passes = 0;; ++passes) {
-        if (s->PCount == lastCount) return 0;
-        lastCount = s->PCount;
-        const int built = BuildTinWith(MakePassTin, &tin, passes == 0);
-        if (!s->TinRunEnds || !s->TinNeighbours) return -1;
-        // A break taken inside the triangulation ends the passes as a break here does.
-        if (built == TIN_PARTIAL || tin.broke || stop == PassStop::Break || hst_usrbrk()) return 0;
-        if (stop == PassStop::Full) return ReportFittingBounded(s, startCount);
-        if (passes >= autocycles) return 0;
-        tin.firstNew = s->PCount;
-        tin.map.clear();
-        const long added = RunPass(s, limit, stop, tin.map);
-        if (added < 0) return -1;
-        if (added == 0 && stop == PassStop::Full) return ReportFittingBounded(s, startCount);
-        if (added == 0 && stop == PassStop::Break) return 0;
-        if (added == 0) {
-            ProgressDone(static_cast<long>(s->BreakVertexCount));
-            return ComputePointBreakCodes() != 0 ? -1 : 0;
-        }
-    }
+    return tin.Finish(s, RunPasses(s, tin));
 }

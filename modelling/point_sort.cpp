@@ -17,7 +17,9 @@
 #include "ormesa/messages.h"
 #include "ormesa/numbers.h"
 #include "ormesa/options.h"
+#include "ormesa/parallel.h"
 #include "ormesa/points.h"
+#include "ormesa/radix_sort.h"
 #include "ormesa/surface.h"
 
 int QuietDuplicates = 0;
@@ -190,26 +192,13 @@ bool RadixSortYX(Record* records, size_t count) {
             uint64_t index;
         };
         std::vector<Item> items(count), other(count);
-        constexpr int kBits = 11, kPasses = 6;  // 64 bits in digits of 11
-        constexpr uint32_t kBuckets = 1u << kBits;
-        const auto digit = [](uint64_t key, int d) { return static_cast<uint32_t>(key >> (kBits * d)) & (kBuckets - 1); };
-        std::vector<uint32_t> counts(kPasses * kBuckets);
-        for (size_t i = 0; i < count; ++i) {
-            items[i] = {OrderKey(xy(i)[1]), i};
-            for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + digit(items[i].key, d)];
-        }
-        for (int d = 0; d < kPasses; ++d) {
-            uint32_t* bucket = counts.data() + d * kBuckets;
-            if (bucket[digit(items[0].key, d)] == count) continue;
-            uint32_t at = 0;
-            for (uint32_t b = 0; b < kBuckets; ++b) {
-                const uint32_t c = bucket[b];
-                bucket[b] = at;
-                at += c;
-            }
-            for (const Item& item : items) other[bucket[digit(item.key, d)]++] = item;
-            items.swap(other);
-        }
+        constexpr int kPasses = (64 + kRadixBits - 1) / kRadixBits;
+        ParallelFor(count, size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) items[i] = {OrderKey(xy(i)[1]), i};
+        });
+        StableRadixSort(items, other, kPasses, [](const Item& item, int d) {
+            return static_cast<uint32_t>(item.key >> (kRadixBits * d)) & (kRadixBuckets - 1);
+        });
         for (size_t i = 0; i < count;) {
             size_t end = i + 1;
             while (end < count && items[end].key == items[i].key) ++end;
@@ -229,10 +218,12 @@ bool RadixSortYX(Record* records, size_t count) {
         std::vector<Item>().swap(other);
         std::vector<Record> moved(count);
         constexpr size_t kAhead = 16;  // records fetched ahead of the copy
-        for (size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count) __builtin_prefetch(records + items[i + kAhead].index);
-            moved[i] = records[items[i].index];
-        }
+        ParallelFor(count, size_t{1} << 15, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) __builtin_prefetch(records + items[i + kAhead].index);
+                moved[i] = records[items[i].index];
+            }
+        });
         std::copy(moved.begin(), moved.end(), records);
     } catch (const std::bad_alloc&) {
         return false;

@@ -13,12 +13,15 @@
 #include "ormesa/tin_delaunay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "ormesa/parallel.h"
+#include "ormesa/radix_sort.h"
 #include "ormesa/tin_predicates.h"
 
 namespace {
@@ -31,20 +34,30 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 constexpr uint32_t kCurveBits = 13;  // the Hilbert curve runs over 2^13 by 2^13 cells
 constexpr uint32_t kRounds = 20;
 
+// One level of the Hilbert curve as a table: from the state (bit 0: the axes swapped, bit 1:
+// both complemented, relative to the cell's own) and the cell's next bits of x and y, the
+// quarter of the curve they fall in (bits 0-1) and the state below (bits 2-3).
+constexpr std::array<uint8_t, 16> HilbertLevels() {
+    std::array<uint8_t, 16> table{};
+    for (uint32_t state = 0; state < 4; ++state)
+        for (uint32_t bits = 0; bits < 4; ++bits) {
+            uint32_t rx = bits >> 1, ry = bits & 1;
+            if (state & 1) std::swap(rx, ry);
+            if (state & 2) rx ^= 1, ry ^= 1;
+            const uint32_t next = ry ? state : state ^ 1 ^ (rx << 1);
+            table[state << 2 | bits] = static_cast<uint8_t>(((3 * rx) ^ ry) | next << 2);
+        }
+    return table;
+}
+constexpr std::array<uint8_t, 16> kHilbertLevels = HilbertLevels();
+
 // Hilbert index of cell (x, y).
 uint32_t Hilbert(uint32_t x, uint32_t y) {
-    const uint32_t last = (1u << kCurveBits) - 1;
-    uint32_t d = 0;
-    for (uint32_t s = 1u << (kCurveBits - 1); s > 0; s >>= 1) {
-        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = last - x;
-                y = last - y;
-            }
-            std::swap(x, y);
-        }
+    uint32_t d = 0, state = 0;
+    for (int level = kCurveBits - 1; level >= 0; --level) {
+        const uint32_t step = kHilbertLevels[state << 2 | ((x >> level) & 1) << 1 | ((y >> level) & 1)];
+        d = d << 2 | (step & 3);
+        state = step >> 2;
     }
     return d;
 }
@@ -52,7 +65,7 @@ uint32_t Hilbert(uint32_t x, uint32_t y) {
 // The insertion order of points [0, n): rounds of doubling size (a point's round is drawn
 // from a hash of its number, so the order is the same on every run), each round along the
 // Hilbert curve over the points' box. Sorted by a stable radix sort of (key, number) pairs
-// over the round and curve index, 11 bits a pass.
+// over the round and curve index.
 std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     double x0 = p[0], y0 = p[1], x1 = p[0], y1 = p[1];
     for (uint32_t i = 1; i < n; ++i) {
@@ -62,33 +75,26 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
     }
     const uint32_t last = (1u << kCurveBits) - 1;
     const double sx = x1 > x0 ? last / (x1 - x0) : 0, sy = y1 > y0 ? last / (y1 - y0) : 0;
-    constexpr uint32_t kBits = 11, kBuckets = 1u << kBits;
     constexpr int kPasses = 3;  // the keys have 2 * kCurveBits + 5 bits
+    static_assert(kPasses * kRadixBits >= 2 * kCurveBits + 5);
     struct Item {
         uint32_t key, point;
     };
     std::vector<Item> items(n), other(n);
-    std::vector<uint32_t> count(kPasses * kBuckets);
-    for (uint32_t i = 0; i < n; ++i) {
-        const double* q = p + 3 * static_cast<size_t>(i);
-        const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
-        const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
-        const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
-        const uint32_t round = hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
-        items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), i};
-        for (int d = 0; d < kPasses; ++d) ++count[d * kBuckets + ((items[i].key >> (kBits * d)) & (kBuckets - 1))];
-    }
-    for (int d = 0; d < kPasses; ++d) {
-        uint32_t* bucket = count.data() + d * kBuckets;
-        uint32_t at = 0;
-        for (uint32_t b = 0; b < kBuckets; ++b) {
-            const uint32_t c = bucket[b];
-            bucket[b] = at;
-            at += c;
+    ParallelFor(n, size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const double* q = p + 3 * i;
+            const uint32_t cx = std::min(last, static_cast<uint32_t>((q[0] - x0) * sx));
+            const uint32_t cy = std::min(last, static_cast<uint32_t>((q[1] - y0) * sy));
+            const uint32_t hash = static_cast<uint32_t>((static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) >> 32);
+            const uint32_t round =
+                hash ? std::min<uint32_t>(kRounds, static_cast<uint32_t>(__builtin_ctz(hash))) : kRounds;
+            items[i] = {((kRounds - round) << (2 * kCurveBits)) | Hilbert(cx, cy), static_cast<uint32_t>(i)};
         }
-        for (const Item& item : items) other[bucket[(item.key >> (kBits * d)) & (kBuckets - 1)]++] = item;
-        items.swap(other);
-    }
+    });
+    StableRadixSort(items, other, kPasses, [](const Item& item, int d) {
+        return (item.key >> (kRadixBits * d)) & (kRadixBuckets - 1);
+    });
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = items[i].point;
     return order;
@@ -97,10 +103,12 @@ std::vector<uint32_t> InsertionOrder(const double* p, uint32_t n) {
 // Counter-clockwise vertices; nb[k] is the corner across the side opposite v[k], as
 // 3 * triangle + position: the corner of the neighbour opposite the same side. A ghost
 // triangle has the vertex at infinity as v[2]; its side v[0] -> v[1] is a hull edge with the
-// TIN on its right.
-struct Tri {
+// TIN on its right. `stamp` marks the triangle as met by an insertion (its epoch and what
+// the test found); a record fills half a cache line, so a visit touches one line.
+struct alignas(32) Tri {
     uint32_t v[3];
     uint32_t nb[3];
+    uint32_t stamp;
 };
 
 inline uint32_t Next(uint32_t k) { return k == 2 ? 0 : k + 1; }
@@ -110,6 +118,8 @@ inline uint32_t Prev(uint32_t k) { return k == 0 ? 2 : k - 1; }
 // coordinates copied in that order so that points inserted one after another lie side by
 // side in memory.
 class Delaunay {
+    friend struct MeshQuery;  // the queries of the kept triangulation, at the end
+
 public:
     Delaunay(const double* points, uint32_t n) : p_(points), n_(n) {}
 
@@ -130,6 +140,14 @@ public:
     // one is not an axis-aligned rectangle with an otherwise empty circle.
     bool ApplyRectangleRule(bool leanLeft);
     bool Pack(uint32_t total, TinArrays& out);
+    // Frees what only insertions need (the coordinates, the corners of the vertices), for a
+    // mesh that is only written from here on.
+    void DropInsertionState() {
+        std::vector<double>().swap(xy_);
+        std::vector<uint32_t>().swap(startCorner_);
+        std::vector<uint32_t>().swap(localOf_);
+        std::vector<uint32_t>().swap(free_);
+    }
     uint32_t Triangles() const { return finite_; }
     // The number of points in sweep order (the vertices and those still to be inserted).
     uint32_t PointCount() const { return n_; }
@@ -168,7 +186,7 @@ private:
     std::vector<uint32_t> global_;   // the mesh's numbering -> number in sweep order
     std::vector<uint32_t> localOf_;  // number in sweep order -> the mesh's (after Renumber)
     std::vector<Tri> tris_;
-    std::vector<uint32_t> free_, stamp_, startCorner_;
+    std::vector<uint32_t> free_, startCorner_;
     std::vector<uint32_t> stack_, cavity_;
     struct Side {
         uint32_t e0, e1, outside;
@@ -188,7 +206,6 @@ uint32_t Delaunay::NewTri() {
         return t;
     }
     tris_.push_back(Tri{});
-    stamp_.push_back(0);
     return static_cast<uint32_t>(tris_.size() - 1);
 }
 
@@ -202,18 +219,18 @@ bool Delaunay::Start() {
     if (ExactOrient(at(0), at(1), at(2)) < 0) std::swap(global_[1], global_[2]);
     xy_.resize(2 * static_cast<size_t>(n_));
     constexpr uint32_t kAhead = 16;  // points fetched ahead of the copy
-    for (uint32_t k = 0; k < n_; ++k) {
-        if (k + kAhead < n_) __builtin_prefetch(at(k + kAhead));
-        xy_[2 * static_cast<size_t>(k)] = at(k)[0];
-        xy_[2 * static_cast<size_t>(k) + 1] = at(k)[1];
-    }
+    ParallelFor(n_, size_t{1} << 15, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            if (k + kAhead < end) __builtin_prefetch(at(static_cast<uint32_t>(k + kAhead)));
+            xy_[2 * k] = at(static_cast<uint32_t>(k))[0];
+            xy_[2 * k + 1] = at(static_cast<uint32_t>(k))[1];
+        }
+    });
     startCorner_.assign(n_, kNone);
     tris_.reserve(2 * static_cast<size_t>(n_) + 8);
-    stamp_.reserve(2 * static_cast<size_t>(n_) + 8);
     // The triangle and the ghosts beyond its three sides.
     const uint32_t g = kGhost;
     tris_.assign(4, Tri{});
-    stamp_.assign(4, 0);
     tris_[0].v[0] = 0, tris_[0].v[1] = 1, tris_[0].v[2] = 2;
     tris_[1].v[0] = 2, tris_[1].v[1] = 1, tris_[1].v[2] = g;
     tris_[2].v[0] = 0, tris_[2].v[1] = 2, tris_[2].v[2] = g;
@@ -270,22 +287,22 @@ void Delaunay::Insert(uint32_t q) {
     stack_.assign(1, start);
     cavity_.clear();
     sides_.clear();
-    stamp_[start] = in;
+    tris_[start].stamp = in;
     while (!stack_.empty()) {
         const uint32_t t = stack_.back();
         stack_.pop_back();
         cavity_.push_back(t);
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t c = tris_[t].nb[k], u = c / 3;
-            if (stamp_[u] == in) continue;
-            if (stamp_[u] != out && stamp_[u] != onCircle) {
+            if (tris_[u].stamp == in) continue;
+            if (tris_[u].stamp != out && tris_[u].stamp != onCircle) {
                 const int conflict = Conflicts(u, q);
                 if (conflict > 0) {
-                    stamp_[u] = in;
+                    tris_[u].stamp = in;
                     stack_.push_back(u);
                     continue;
                 }
-                stamp_[u] = conflict == 0 ? onCircle : out;
+                tris_[u].stamp = conflict == 0 ? onCircle : out;
             }
             sides_.push_back(Side{tris_[t].v[Next(k)], tris_[t].v[Prev(k)], c});
         }
@@ -306,8 +323,8 @@ void Delaunay::Insert(uint32_t q) {
         const uint32_t qAt = (5 - rot) % 3;
         Link(3 * t + qAt, s.outside);
         StartCorner(s.e0) = 3 * t + qAt;
-        if (stamp_[s.outside / 3] == onCircle) cocircular_.push_back(3 * t + qAt);
-        stamp_[t] = 0;
+        if (tris_[s.outside / 3].stamp == onCircle) cocircular_.push_back(3 * t + qAt);
+        r.stamp = 0;
         if (rot == 0) {
             ++finite_;
             last_ = t;
@@ -352,8 +369,8 @@ void Delaunay::Flip(uint32_t t, uint32_t k) {
     const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = U.v[j];
     const uint32_t tA = T.nb[Next(k)], tB = T.nb[Prev(k)];  // across (b, c) and (c, a)
     const uint32_t uB = U.nb[Next(j)], uA = U.nb[Prev(j)];  // across (a, d) and (d, b)
-    tris_[t] = Tri{{c, a, d}, {0, 3 * u + 1, 0}};
-    tris_[u] = Tri{{d, b, c}, {0, 3 * t + 1, 0}};
+    tris_[t] = Tri{{c, a, d}, {0, 3 * u + 1, 0}, 0};
+    tris_[u] = Tri{{d, b, c}, {0, 3 * t + 1, 0}, 0};
     Link(3 * t + 0, uB);
     Link(3 * t + 2, tB);
     Link(3 * u + 0, tA);
@@ -369,10 +386,11 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
     const Tri& T = tris_[t];
     const uint32_t u = T.nb[k] / 3;
     const uint32_t c = T.v[k], a = T.v[Next(k)], b = T.v[Prev(k)], d = CornerVertex(T.nb[k]);
-    // The upper right corner, inserted last by the sweep.
+    // The upper right corner, inserted last by the sweep: the highest in (y, x) order (on a
+    // rectangle, the sweep's order, whose heights differ).
     uint32_t i = a;
     for (const uint32_t o : {b, c, d})
-        if (global_[o] > global_[i]) i = o;
+        if (P(o)[1] > P(i)[1] || (P(o)[1] == P(i)[1] && P(o)[0] > P(i)[0])) i = o;
     uint32_t ul = kNone, lr = kNone, ll = kNone;
     for (const uint32_t o : {a, b, c, d}) {
         if (o == i) continue;
@@ -397,8 +415,13 @@ bool Delaunay::RectangleDiagonal(uint32_t t, uint32_t k, bool leanLeft, bool& fl
 bool Delaunay::ApplyRectangleRule(bool leanLeft) {
     std::vector<uint32_t> corners;
     corners.swap(cocircular_);
-    for (const uint32_t corner : corners) {
-        const uint32_t t = corner / 3, k = corner % 3;
+    // The triangles of later corners are fetched ahead, and then the triangles around them.
+    constexpr size_t kAhead = 16;
+    for (size_t at = 0; at < corners.size(); ++at) {
+        if (at + 2 * kAhead < corners.size()) __builtin_prefetch(&tris_[corners[at + 2 * kAhead] / 3]);
+        if (at + kAhead < corners.size())
+            for (const uint32_t c : tris_[corners[at + kAhead] / 3].nb) __builtin_prefetch(&tris_[c / 3]);
+        const uint32_t t = corners[at] / 3, k = corners[at] % 3;
         if (tris_[t].v[0] == kNone || IsGhost(t)) continue;  // gone since
         const Tri& T = tris_[t];
         if (IsGhost(T.nb[k] / 3)) continue;
@@ -411,14 +434,48 @@ bool Delaunay::ApplyRectangleRule(bool leanLeft) {
     return true;
 }
 
+// Puts the `length` entries of a run in order, given for each the point that comes just
+// before it in the run (kNone for the first): the last entry is the one that comes before
+// no other, and each entry's predecessor is found from it. Short runs are searched entry by
+// entry, long ones (a fan) through `index`, their points sorted; `run` is scratch space.
+void OrderRun(uint32_t* list, const uint32_t* before, uint32_t length, std::vector<uint32_t>& run,
+              std::vector<std::pair<uint32_t, uint32_t>>& index) {
+    constexpr uint32_t kShort = 16;
+    run.resize(length);
+    if (length <= kShort) {
+        uint32_t e = 0;
+        while (std::find(before, before + length, list[e]) != before + length) ++e;
+        for (uint32_t at = length; at-- > 0;) {
+            run[at] = list[e];
+            if (at) e = static_cast<uint32_t>(std::find(list, list + length, before[e]) - list);
+        }
+    } else {
+        index.resize(length);
+        for (uint32_t e = 0; e < length; ++e) index[e] = {list[e], e};
+        std::sort(index.begin(), index.end());
+        const auto entryOf = [&](uint32_t point) {
+            return std::lower_bound(index.begin(), index.end(), std::pair<uint32_t, uint32_t>{point, 0})->second;
+        };
+        std::vector<bool> earlier(length);  // comes before another entry
+        for (uint32_t e = 0; e < length; ++e)
+            if (before[e] != kNone) earlier[entryOf(before[e])] = true;
+        uint32_t e = static_cast<uint32_t>(std::find(earlier.begin(), earlier.end(), false) - earlier.begin());
+        for (uint32_t at = length; at-- > 0;) {
+            run[at] = list[e];
+            if (at) e = entryOf(before[e]);
+        }
+    }
+    std::copy(run.begin(), run.end(), list);
+}
+
 // Writes the TinAdjacency in passes over the triangles in memory order, ghosts included,
 // each edge taken once, in the triangle where it runs from its lower to its higher end in
 // sweep order. The first pass counts the run lengths (their sums are the run ends); the
 // second puts each edge's lower end x in the run of its higher end h, noting the third
 // corner w of that triangle when w is lower than h too: the triangle (h, w, x) is then
 // listed at h and w comes just before x in the run. Last every run is put in order by
-// following those notes back from the entry that comes before none. Points from n on (not
-// triangulated) get empty runs up to `total`.
+// following those notes back from the entry that comes before none, in blocks of runs on
+// several threads. Points from n on (not triangulated) get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
     if (!AllocateTinArrays(total, 3 * static_cast<size_t>(total), out)) return false;
     uint32_t* ends = out.runEnds;
@@ -441,31 +498,21 @@ bool Delaunay::Pack(uint32_t total, TinArrays& out) {
         fill[v] = sum;
         sum = ends[v] += sum;
     }
-    std::vector<uint32_t> before(sum);  // entry -> the entry before it in its run, or kNone
+    std::vector<uint32_t> before(sum);  // entry -> the point before it in its run, or kNone
     forEachEdge([&](uint32_t x, uint32_t h, uint32_t w) {
         const uint32_t at = fill[h]++;
         list[at] = x;
         before[at] = w < h ? w : kNone;
     });
     std::vector<uint32_t>().swap(fill);
-    std::vector<uint32_t> mark(total, kNone), entryAt(total);
-    std::vector<uint32_t>& run = stack_;
-    for (uint32_t v = 1; v < total; ++v) {
-        const uint32_t begin = ends[v - 1], end = ends[v];
-        if (end - begin < 2) continue;
-        for (uint32_t e = begin; e < end; ++e) {
-            if (before[e] != kNone) mark[before[e]] = v;
-            entryAt[list[e]] = e;
+    ParallelFor(total, size_t{1} << 16, [&](size_t from, size_t to) {
+        std::vector<uint32_t> run;
+        std::vector<std::pair<uint32_t, uint32_t>> index;
+        for (size_t v = std::max<size_t>(from, 1); v < to; ++v) {
+            const uint32_t begin = ends[v - 1], length = ends[v] - begin;
+            if (length >= 2) OrderRun(list + begin, before.data() + begin, length, run, index);
         }
-        uint32_t e = begin;
-        while (mark[list[e]] == v) ++e;  // the last entry: before no other
-        run.resize(end - begin);
-        for (uint32_t at = end - begin; at-- > 0;) {
-            run[at] = list[e];
-            if (at) e = entryAt[before[e]];
-        }
-        std::copy(run.begin(), run.end(), list + begin);
-    }
+    });
     out.triangleCount = ends[total - 1] - (Vertices() - 1);
     return true;
 }
@@ -544,11 +591,13 @@ Outcome Mesh(Delaunay& d, const double* points, uint32_t n, const TinBuildHooks*
 }
 
 // Triangulates the points of d into `out` with `total` run ends. Stopped (nothing in
-// `out`) when afterInsert asked to stop; *polls counts its calls.
+// `out`) when afterInsert asked to stop; *polls counts its calls. Unless d is to be `kept`
+// for more insertions, what only they need is freed before the arrays are written.
 Outcome Triangulate(Delaunay& d, const double* points, uint32_t n, uint32_t total, bool leanLeft,
-                    const TinBuildHooks* hooks, uint32_t* polls, TinArrays& out) {
+                    const TinBuildHooks* hooks, uint32_t* polls, bool kept, TinArrays& out) {
     const Outcome outcome = Mesh(d, points, n, hooks, polls, leanLeft);
     if (outcome != Outcome::Built) return outcome;
+    if (!kept) d.DropInsertionState();
     if (!d.Pack(total, out)) throw std::bad_alloc();
     return Outcome::Built;
 }
@@ -568,9 +617,9 @@ void Widen(TinArrays& tin, uint32_t inserted, uint32_t total) {
 }
 
 // The result of DelaunayTinArrays, built with d (made for the points); `built` says whether
-// d then holds the triangulation of all of them.
+// d then holds the triangulation of all of them, ready for more insertions when `kept`.
 TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool leanLeft, const TinBuildHooks& hooks,
-                           TinArrays& out, bool& built) {
+                           bool kept, TinArrays& out, bool& built) {
     built = false;
     out = TinArrays{};
     if (n < 3) return TIN_TOO_FEW;
@@ -578,14 +627,14 @@ TinBuildResult BuildArrays(Delaunay& d, const double* points, uint32_t n, bool l
     if (k == n) return TIN_COLLINEAR;
     try {
         uint32_t polls = 0;
-        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, out);
+        const Outcome full = Triangulate(d, points, n, n, leanLeft, &hooks, &polls, kept, out);
         built = full == Outcome::Built;
         if (built) return TIN_COMPLETE;
         if (full == Outcome::Ambiguous) return SweepTinArrays(points, n, leanLeft, hooks, out);
         // Stopped: the TIN of the points the sweep would have inserted by the same poll.
         const uint32_t inserted = static_cast<uint32_t>(std::min<uint64_t>(n, static_cast<uint64_t>(k) + polls + 1));
         Delaunay part(points, inserted);
-        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, out) == Outcome::Ambiguous) {
+        if (Triangulate(part, points, inserted, n, leanLeft, nullptr, nullptr, false, out) == Outcome::Ambiguous) {
             const TinBuildResult r = SweepTinArrays(points, inserted, leanLeft, TinBuildHooks{}, out);
             if (r != TIN_COMPLETE) return r;
             Widen(out, inserted, n);
@@ -606,7 +655,7 @@ TinBuildResult DelaunayTinArrays(const double* points, uint32_t n, bool leanLeft
                                  TinArrays& out) {
     Delaunay d(points, n);
     bool built;
-    return BuildArrays(d, points, n, leanLeft, hooks, out, built);
+    return BuildArrays(d, points, n, leanLeft, hooks, false, out, built);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -631,7 +680,7 @@ TinBuildResult DelaunayMesh::Build(const double* points, uint32_t n, bool leanLe
         return TIN_NO_MEMORY;
     }
     bool built;
-    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, out, built);
+    const TinBuildResult result = BuildArrays(*mesh, points, n, leanLeft, hooks, true, out, built);
     if (built) impl_ = std::move(mesh);
     return result;
 }
@@ -662,4 +711,155 @@ bool DelaunayMesh::Write(TinArrays& out) try {
     std::free(out.neighbours);
     out = TinArrays{};
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries of the kept triangulation: the edges at a vertex and the edges near a segment.
+
+namespace {
+
+struct MeshQuery {
+    static bool Live(const Delaunay& d, uint32_t t) {
+        return t < d.tris_.size() && d.tris_[t].v[0] != kNone && !d.IsGhost(t);
+    }
+    // The mesh's number of the point numbered v in sweep order.
+    static uint32_t Local(Delaunay& d, uint32_t v) {
+        if (d.localOf_.size() < d.n_) {  // not renumbered since it was built
+            d.localOf_.assign(d.n_, kNone);
+            for (uint32_t l = 0; l < d.Vertices(); ++l) d.localOf_[d.global_[l]] = l;
+        }
+        return v < d.localOf_.size() ? d.localOf_[v] : kNone;
+    }
+    // The corner of vertex v in triangle t, or kNone.
+    static uint32_t CornerIn(const Delaunay& d, uint32_t t, uint32_t v) {
+        for (uint32_t k = 0; k < 3; ++k)
+            if (d.tris_[t].v[k] == v) return 3 * t + k;
+        return kNone;
+    }
+    // A corner of vertex v: in the triangle it was last given, or found by walking towards
+    // it from triangle `from` (any live one when that is not), or at last by looking at
+    // every triangle; kNone when v is no vertex. What is found is given to v (the
+    // insertion only starts its walks there, and sets the corners it links by itself).
+    static uint32_t Corner(Delaunay& d, uint32_t v, uint32_t from) {
+        const uint32_t found = Find(d, v, from);
+        if (found != kNone) d.startCorner_[v] = found;
+        return found;
+    }
+    static uint32_t Find(const Delaunay& d, uint32_t v, uint32_t from) {
+        const uint32_t given = d.startCorner_[v];
+        if (given != kNone && given / 3 < d.tris_.size() && d.tris_[given / 3].v[0] != kNone) {
+            const uint32_t c = CornerIn(d, given / 3, v);
+            if (c != kNone) return c;
+        }
+        uint32_t t = Live(d, from) ? from : Live(d, d.last_) ? d.last_ : kNone, entry = 3;
+        const double* pv = d.P(v);
+        for (size_t steps = 0; t != kNone && steps <= d.tris_.size(); ++steps) {
+            const uint32_t c = CornerIn(d, t, v);
+            if (c != kNone) return c;
+            const Tri& T = d.tris_[t];
+            uint32_t exit = 3;
+            for (uint32_t k = 0; k < 3 && exit == 3; ++k)
+                if (k != entry && ExactOrient(d.P(T.v[Next(k)]), d.P(T.v[Prev(k)]), pv) < 0) exit = k;
+            if (exit == 3 || d.IsGhost(T.nb[exit] / 3)) break;
+            t = T.nb[exit] / 3;
+            entry = T.nb[exit] % 3;
+        }
+        for (t = 0; t < d.tris_.size(); ++t)
+            if (d.tris_[t].v[0] != kNone) {
+                const uint32_t c = CornerIn(d, t, v);
+                if (c != kNone) return c;
+            }
+        return kNone;
+    }
+    // Calls f(corner) for every triangle around the vertex of corner c, ghosts included.
+    template <class F>
+    static void Around(const Delaunay& d, uint32_t c, F f) {
+        uint32_t at = c;
+        do {
+            f(at);
+            const uint32_t across = d.tris_[at / 3].nb[Next(at % 3)];
+            at = 3 * (across / 3) + Next(across % 3);
+        } while (at != c);
+    }
+    // Whether the side x-y may come within w of the segment a-b: it is not beyond w of the
+    // segment's box, nor wholly beyond w on one side of either line.
+    static bool Near(const double* a, const double* b, const double* x, const double* y, double w) {
+        for (int i = 0; i < 2; ++i)
+            if (std::min(x[i], y[i]) > std::max(a[i], b[i]) + w || std::max(x[i], y[i]) < std::min(a[i], b[i]) - w)
+                return false;
+        const auto beyond = [w](const double* p, const double* q, const double* r, const double* s) {
+            const double dx = q[0] - p[0], dy = q[1] - p[1], l = std::sqrt(dx * dx + dy * dy);
+            if (!(l > 0)) return false;
+            const double dr = (dx * (r[1] - p[1]) - dy * (r[0] - p[0])) / l;
+            const double ds = (dx * (s[1] - p[1]) - dy * (s[0] - p[0])) / l;
+            return (dr > w && ds > w) || (dr < -w && ds < -w);
+        };
+        return !beyond(a, b, x, y) && !beyond(x, y, a, b);
+    }
+    // The neighbours of the point numbered v (sweep numbers), the walk to it starting at
+    // triangle `hint`, which becomes one of the triangles around it.
+    static void Neighbours(Delaunay& d, uint32_t v, uint32_t& hint, std::vector<uint32_t>& out) {
+        out.clear();
+        const uint32_t l = Local(d, v);
+        if (l == kNone || l >= d.Vertices()) return;
+        const uint32_t c = Corner(d, l, hint);
+        if (c == kNone) return;
+        hint = c / 3;
+        Around(d, c, [&](uint32_t at) {
+            const uint32_t a = d.tris_[at / 3].v[Next(at % 3)];
+            if (a != kGhost) out.push_back(d.global_[a]);
+        });
+    }
+    // DelaunayMesh::EdgesNear: the triangles around a, then every triangle across a side
+    // near the segment (they are all met: the triangles within w of the segment are joined
+    // through such sides); seen[t] == epoch marks those met.
+    static void EdgesNear(Delaunay& d, uint32_t a, uint32_t b, double w, uint32_t& hint, std::vector<uint32_t>& seen,
+                          uint32_t epoch, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+        out.clear();
+        const uint32_t la = Local(d, a), lb = Local(d, b);
+        if (la == kNone || lb == kNone || la >= d.Vertices() || lb >= d.Vertices()) return;
+        const uint32_t c = Corner(d, la, hint);
+        if (c == kNone) return;
+        if (seen.size() < d.tris_.size()) seen.resize(d.tris_.size(), 0);
+        std::vector<uint32_t>& stack = d.stack_;
+        stack.clear();
+        Around(d, c, [&](uint32_t at) {
+            if (d.IsGhost(at / 3)) return;
+            seen[at / 3] = epoch;
+            stack.push_back(at / 3);
+        });
+        const double *pa = d.P(la), *pb = d.P(lb);
+        while (!stack.empty()) {
+            const uint32_t t = stack.back();
+            stack.pop_back();
+            hint = t;
+            const Tri& T = d.tris_[t];
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t x = T.v[Next(k)], y = T.v[Prev(k)];
+                if (!Near(pa, pb, d.P(x), d.P(y), w)) continue;
+                const uint32_t gx = d.global_[x], gy = d.global_[y];
+                out.emplace_back(std::max(gx, gy), std::min(gx, gy));
+                const uint32_t u = T.nb[k] / 3;
+                if (d.IsGhost(u) || seen[u] == epoch) continue;
+                seen[u] = epoch;
+                stack.push_back(u);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+};
+
+}  // namespace
+
+uint32_t DelaunayMesh::Triangles() const { return impl_->Triangles(); }
+
+void DelaunayMesh::Neighbours(uint32_t v, std::vector<uint32_t>& out) { MeshQuery::Neighbours(*impl_, v, hint_, out); }
+
+void DelaunayMesh::EdgesNear(uint32_t a, uint32_t b, double width, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+    if (++seenEpoch_ == 0) {  // the marks have wrapped round
+        seen_.assign(seen_.size(), 0);
+        seenEpoch_ = 1;
+    }
+    MeshQuery::EdgesNear(*impl_, a, b, width, hint_, seen_, seenEpoch_, out);
 }

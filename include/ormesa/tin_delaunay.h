@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ormesa/tin.h"
 
@@ -49,7 +51,19 @@ public:
     // runs out.
     bool Write(TinArrays& out);
 
+    // Queries of the triangulation, in the points' numbers.
+    uint32_t Triangles() const;
+    // The vertices joined to vertex v by an edge, into `out`.
+    void Neighbours(uint32_t v, std::vector<uint32_t>& out);
+    // The edges of the triangulation that may come within `width` of the segment joining
+    // vertices a and b, as (higher, lower) pairs of point numbers, ascending, each once: all
+    // of those that do, and some near them (width being far above the rounding of the
+    // coordinates).
+    void EdgesNear(uint32_t a, uint32_t b, double width, std::vector<std::pair<uint32_t, uint32_t>>& out);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::vector<uint32_t> seen_;  // per triangle: the query that met it last
+    uint32_t seenEpoch_ = 0, hint_ = 0;
 };

@@ -5,12 +5,26 @@
 // (lattices).
 #pragma once
 #include <cmath>
+#include <initializer_list>
 
 namespace tinpred {
 
 constexpr double kEps = 1.1102230246251565e-16;  // 2^-53
 constexpr double kOrientBound = (3 + 16 * kEps) * kEps;
 constexpr double kInCircleBound = (10 + 96 * kEps) * kEps;
+
+// Whether the plain evaluation was exact: every coordinate an integer below 2^52 in
+// magnitude (so the differences are exact integers) and the permanent computed below 2^53
+// (rounding is monotonic, so every product and partial sum, all bounded by it, is then an
+// integer below 2^53 and exact). Lattices and gridded survey data pass, so their
+// cocircular and collinear cases need no exact evaluation.
+inline bool IntegerExact(double permanent, std::initializer_list<const double*> points) {
+    if (!(permanent < 0x1p53)) return false;
+    for (const double* p : points)
+        for (int k = 0; k < 2; ++k)
+            if (!(std::fabs(p[k]) < 0x1p52) || p[k] != static_cast<double>(static_cast<long long>(p[k]))) return false;
+    return true;
+}
 
 // The exact evaluations, for the cases the filters leave open.
 int OrientExact(const double* a, const double* b, const double* c);
@@ -24,6 +38,7 @@ inline int ExactOrient(const double* a, const double* b, const double* c) {
     const double det = l - r, bound = tinpred::kOrientBound * (std::fabs(l) + std::fabs(r));
     if (det > bound) return 1;
     if (-det > bound) return -1;
+    if (tinpred::IntegerExact(std::fabs(l) + std::fabs(r), {a, b, c})) return (det > 0) - (det < 0);
     return tinpred::OrientExact(a, b, c);
 }
 
@@ -42,5 +57,6 @@ inline int ExactInCircle(const double* a, const double* b, const double* c, cons
     const double bound = tinpred::kInCircleBound * permanent;
     if (det > bound) return 1;
     if (-det > bound) return -1;
+    if (tinpred::IntegerExact(permanent, {a, b, c, d})) return (det > 0) - (det < 0);
     return tinpred::InCircleExact(a, b, c, d);
 }

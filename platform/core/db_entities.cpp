@@ -253,7 +253,7 @@ ZnEntity& Store(HostDrawing& d, Draft& draft, DbList& list, ZnEntity* owner) {
     e.color = draft.color;
     e.groups = std::move(draft.groups);
     PlaceGroups(d, e);
-    e.owner = owner;
+    e.SetOwner(owner);
     e.item.type = e.kind;
     SyncAlign(e);
     ListAppendEmbedded(list, e.item);
@@ -276,8 +276,8 @@ PendingComplex& Pending() {
 void CommitPending(HostDrawing& d) {
     PendingComplex& p = Pending();
     ZnEntity& header = Store(d, p.header, d.entities, nullptr);
-    header.sub = new DbList{};
-    for (Draft& sub : p.subs) Store(d, sub, *header.sub, &header);
+    header.subList = new DbList{};
+    for (Draft& sub : p.subs) Store(d, sub, *header.subList, &header);
     AbandonPending();
 }
 
@@ -328,7 +328,7 @@ int ModifyFromList(const hst_resbuf* list) {
     while (nameNode && nameNode->restype != -1) nameNode = nameNode->rbnext;
     HostDrawing* d = nullptr;
     ZnEntity* e = nameNode ? EntityOfName(nameNode->resval.rlname, &d) : nullptr;
-    if (!e || (e->flags & kErased) || (e->owner && (e->owner->flags & kErased))) return RTERROR;
+    if (!e || (e->flags & kErased) || (e->Owner() && (e->Owner()->flags & kErased))) return RTERROR;
     Draft draft;
     draft.kind = e->kind;
     draft.flags = e->flags;
@@ -372,7 +372,7 @@ hst_resbuf* EntityList(int slot, const ZnEntity& e) {
     NodeChain chain;
     auto nameNode = [slot](int code, const ZnEntity& named) {
         hst_resbuf* n = hst_newrb(code);
-        if (n) MakeName(kTagEntity, slot, named.id, n->resval.rlname);
+        if (n) MakeName(kTagEntity, slot, named.Id(), n->resval.rlname);
         return n;
     };
     auto shortNode = [](int code, int value) {
@@ -381,7 +381,7 @@ hst_resbuf* EntityList(int slot, const ZnEntity& e) {
         return n;
     };
     chain.Add(nameNode(-1, e));
-    if (e.owner) chain.Add(nameNode(-2, *e.owner));
+    if (const ZnEntity* owner = e.Owner()) chain.Add(nameNode(-2, *owner));
     char handle[24];
     std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(e.handle));
     chain.Add(TextNode(0, TypeName(e)));
@@ -398,14 +398,14 @@ hst_resbuf* EntityList(int slot, const ZnEntity& e) {
 
 // --- Walks ----------------------------------------------------------------------------------
 
-bool Selectable(const ZnEntity& e) { return !e.owner && !(e.flags & (kErased | kUndone)); }
+bool Selectable(const ZnEntity& e) { return !e.Owner() && !(e.flags & (kErased | kUndone)); }
 
 ZnEntity* NextEntity(HostDrawing& d, const ZnEntity* from) {
     auto data = [](DbItem* it) { return static_cast<ZnEntity*>(it->data); };
-    if (from && from->sub && from->sub->first && !(from->flags & kErased)) return data(from->sub->first);
-    if (from && from->owner) {
+    if (from && from->Sub() && from->Sub()->first && !(from->flags & kErased)) return data(from->Sub()->first);
+    if (const ZnEntity* owner = from ? from->Owner() : nullptr) {
         if (from->item.next) return data(from->item.next);
-        from = from->owner;
+        from = owner;
     }
     DbItem* it = from ? from->item.next : d.entities.first;
     while (it && (data(it)->flags & kErased)) it = it->next;

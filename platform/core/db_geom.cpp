@@ -47,8 +47,8 @@ std::vector<Point> Chain(const ZnEntity& e) {
     case 3: ArcPoints(e, 0, kTwoPi, pts); break;
     case 4: ArcPoints(e, Real(e, 50, 0), Real(e, 51, 0), pts); break;
     case 13: {
-        if (!e.sub) break;
-        for (DbItem* it = e.sub->first; it; it = it->next) {
+        if (!e.Sub()) break;
+        for (DbItem* it = e.Sub()->first; it; it = it->next) {
             const ZnEntity& v = *static_cast<const ZnEntity*>(it->data);
             if (v.kind == 14 && PointOf(v, 10, p)) pts.push_back(p);
         }

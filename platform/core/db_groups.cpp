@@ -58,10 +58,15 @@ VKind KindOfCode(int code) {
 
 namespace {
 
-// Block layout: uint16 count, uint16 flags, int16 codes[count], then the values.
-constexpr size_t kHeader = 4;
-constexpr uint16_t kOwnBlock = 1;  // the list's own heap block (else in a store)
+// Block layout, byte-packed with no alignment (values are read and written by memcpy):
+//   header: one byte, bit 0 the own-block flag and bits 1-7 the count of groups; a count of
+//           127 or more reads 127 there and sits in the next two bytes;
+//   groups: each its code (one byte for 0..254, else 255 and the code in two bytes), then its
+//           value by the type of its code (texts with their terminating zero).
+constexpr uint8_t kOwnBlock = 1;  // the list's own heap block (else in a store)
 constexpr size_t kMostGroups = 0xFFFF;
+constexpr size_t kShortCount = 127;
+constexpr uint8_t kLongCode = 255;
 
 uint16_t Word(const uint8_t* at) {
     uint16_t w;
@@ -70,10 +75,44 @@ uint16_t Word(const uint8_t* at) {
 }
 void PutWord(uint8_t* at, uint16_t w) { std::memcpy(at, &w, sizeof w); }
 
-size_t CountOf(const uint8_t* block) { return block ? Word(block) : 0; }
-bool IsOwn(const uint8_t* block) { return block && (Word(block + 2) & kOwnBlock); }
-int16_t CodeAt(const uint8_t* block, size_t i) { return static_cast<int16_t>(Word(block + kHeader + 2 * i)); }
-size_t ValuesStart(size_t count) { return kHeader + 2 * count; }
+size_t CountOf(const uint8_t* block) {
+    if (!block) return 0;
+    const size_t count = block[0] >> 1;
+    return count < kShortCount ? count : Word(block + 1);
+}
+bool IsOwn(const uint8_t* block) { return block && (block[0] & kOwnBlock); }
+void SetOwn(uint8_t* block, bool own) { block[0] = static_cast<uint8_t>((block[0] & ~kOwnBlock) | (own ? kOwnBlock : 0)); }
+size_t HeaderSize(size_t count) { return count < kShortCount ? 1 : 3; }
+// Writes the header of count groups (HeaderSize(count) bytes).
+void PutHeader(uint8_t* block, size_t count, bool own) {
+    const uint8_t flag = own ? kOwnBlock : 0;
+    if (count < kShortCount) {
+        block[0] = static_cast<uint8_t>(count << 1 | flag);
+        return;
+    }
+    block[0] = static_cast<uint8_t>(kShortCount << 1 | flag);
+    PutWord(block + 1, static_cast<uint16_t>(count));
+}
+
+size_t CodeSize(int code) { return code >= 0 && code < kLongCode ? 1 : 3; }
+// The code of the group at `at` and the size of its code bytes.
+int16_t CodeAt(const uint8_t* at, size_t& size) {
+    if (at[0] != kLongCode) {
+        size = 1;
+        return at[0];
+    }
+    size = 3;
+    return static_cast<int16_t>(Word(at + 1));
+}
+uint8_t* PutCode(uint8_t* at, int code) {
+    if (CodeSize(code) == 1) {
+        *at = static_cast<uint8_t>(code);
+        return at + 1;
+    }
+    *at = kLongCode;
+    PutWord(at + 1, static_cast<uint16_t>(code));
+    return at + 3;
+}
 
 // Bytes of the stored value of a group with this code at `value`.
 size_t StoredSize(int code, const uint8_t* value) {
@@ -86,6 +125,18 @@ size_t StoredSize(int code, const uint8_t* value) {
     case VKind::Name: return 2 * sizeof(int64_t);
     default: return 0;
     }
+}
+
+// One group of a block: its code, where its value starts and where the next group starts.
+struct GroupAt {
+    int16_t code;
+    size_t value, next;
+};
+GroupAt ReadGroup(const uint8_t* block, size_t at) {
+    size_t codeSize;
+    const int16_t code = CodeAt(block + at, codeSize);
+    const size_t value = at + codeSize;
+    return {code, value, value + StoredSize(code, block + value)};
 }
 
 // The value of the node as stored under code: its bytes and size; false for an unknown code.
@@ -112,6 +163,13 @@ bool ValueOfNode(int code, const hst_resbuf& node, NodeValue& out) {
     return false;
 }
 
+// Writes a group (code and value) at `at`; the position after it.
+uint8_t* PutGroup(uint8_t* at, int code, const NodeValue& value) {
+    at = PutCode(at, code);
+    if (value.size) std::memcpy(at, value.bytes, value.size);
+    return at + value.size;
+}
+
 // Heap blocks come in powers of two, so their room follows from their contents.
 size_t Room(size_t bytes) { return std::max<size_t>(64, std::bit_ceil(bytes)); }
 
@@ -128,7 +186,6 @@ GroupStore::~GroupStore() {
 }
 
 void* GroupStore::Take(size_t bytes) {
-    bytes = (bytes + 7) & ~size_t{7};
     if (bytes > left_) {
         const size_t size = std::max(kChunk, bytes);
         next_ = static_cast<char*>(std::malloc(size));
@@ -145,22 +202,23 @@ void* GroupStore::Take(size_t bytes) {
 
 DbGroup GroupList::Iterator::operator*() const {
     DbGroup g{};
-    g.code = CodeAt(block_, index_);
-    const uint8_t* value = block_ + offset_;
+    const GroupAt at = ReadGroup(block_, offset_);
+    g.code = at.code;
+    const uint8_t* value = block_ + at.value;
     if (KindOfCode(g.code) == VKind::Text)
         g.v.text = const_cast<char*>(reinterpret_cast<const char*>(value));
     else
-        std::memcpy(&g.v, value, StoredSize(g.code, value));
+        std::memcpy(&g.v, value, at.next - at.value);
     return g;
 }
 
 GroupList::Iterator& GroupList::Iterator::operator++() {
-    offset_ += StoredSize(CodeAt(block_, index_), block_ + offset_);
+    offset_ = ReadGroup(block_, offset_).next;
     ++index_;
     return *this;
 }
 
-GroupList::Iterator GroupList::begin() const { return Iterator(block_, 0, ValuesStart(CountOf(block_))); }
+GroupList::Iterator GroupList::begin() const { return Iterator(block_, 0, HeaderSize(CountOf(block_))); }
 GroupList::Iterator GroupList::end() const { return Iterator(block_, CountOf(block_), 0); }
 
 size_t GroupList::Size() const { return CountOf(block_); }
@@ -168,8 +226,8 @@ size_t GroupList::Size() const { return CountOf(block_); }
 size_t GroupList::Bytes() const {
     if (!block_) return 0;
     const size_t count = CountOf(block_);
-    size_t at = ValuesStart(count);
-    for (size_t i = 0; i < count; ++i) at += StoredSize(CodeAt(block_, i), block_ + at);
+    size_t at = HeaderSize(count);
+    for (size_t i = 0; i < count; ++i) at = ReadGroup(block_, at).next;
     return at;
 }
 
@@ -180,7 +238,7 @@ GroupList& GroupList::operator=(const GroupList& other) {
     const size_t bytes = other.Bytes();
     block_ = NewBlock(bytes);
     std::memcpy(block_, other.block_, bytes);
-    PutWord(block_ + 2, kOwnBlock);
+    SetOwn(block_, true);
     return *this;
 }
 
@@ -199,12 +257,12 @@ void GroupList::Clear() {
 }
 
 void GroupList::Own(size_t bytes) {
-    const size_t used = block_ ? Bytes() : kHeader;
+    const size_t used = block_ ? Bytes() : HeaderSize(0);
     if (IsOwn(block_) && Room(used) >= bytes) return;
     uint8_t* block = NewBlock(bytes);
     if (block_) std::memcpy(block, block_, used);
-    else PutWord(block, 0);
-    PutWord(block + 2, kOwnBlock);
+    else PutHeader(block, 0, true);
+    SetOwn(block, true);
     if (IsOwn(block_)) std::free(block_);
     block_ = block;
 }
@@ -213,14 +271,13 @@ bool GroupList::Add(int code, const hst_resbuf& node) {
     NodeValue value;
     const size_t count = CountOf(block_);
     if (!ValueOfNode(code, node, value) || count == kMostGroups) return false;
-    const size_t used = block_ ? Bytes() : kHeader;
-    Own(used + 2 + value.size);
-    // The values move up by one code.
-    const size_t start = ValuesStart(count);
-    std::memmove(block_ + start + 2, block_ + start, used - start);
-    PutWord(block_ + start, static_cast<uint16_t>(code));
-    if (value.size) std::memcpy(block_ + used + 2, value.bytes, value.size);
-    PutWord(block_, static_cast<uint16_t>(count + 1));
+    const size_t used = block_ ? Bytes() : HeaderSize(0);
+    const size_t grown = HeaderSize(count + 1) - HeaderSize(count);
+    Own(used + grown + CodeSize(code) + value.size);
+    // A count past the one-byte header moves the groups up.
+    if (grown) std::memmove(block_ + HeaderSize(count + 1), block_ + HeaderSize(count), used - HeaderSize(count));
+    PutGroup(block_ + used + grown, code, value);
+    PutHeader(block_, count + 1, true);
     return true;
 }
 
@@ -239,47 +296,45 @@ bool GroupList::Assign(const hst_resbuf* chain, bool (*keep)(int code), GroupSto
         known = ValueOfNode(n->restype, *n, value);
         if (count < kNear) near[count] = {n->restype, value};
         ++count;
-        bytes += value.size;
+        bytes += CodeSize(n->restype) + value.size;
     }
     Clear();
     if (!known || count == 0 || count > kMostGroups) return known && count <= kMostGroups;
-    size_t at = ValuesStart(count);
-    block_ = store ? static_cast<uint8_t*>(store->Take(at + bytes)) : NewBlock(at + bytes);
-    PutWord(block_, static_cast<uint16_t>(count));
-    PutWord(block_ + 2, store ? 0 : kOwnBlock);
-    auto put = [this, &at](size_t i, int16_t code, const NodeValue& value) {
-        PutWord(block_ + kHeader + 2 * i, static_cast<uint16_t>(code));
-        if (value.size) std::memcpy(block_ + at, value.bytes, value.size);
-        at += value.size;
-    };
+    bytes += HeaderSize(count);
+    block_ = store ? static_cast<uint8_t*>(store->Take(bytes)) : NewBlock(bytes);
+    PutHeader(block_, count, !store);
+    uint8_t* at = block_ + HeaderSize(count);
     if (count <= kNear) {
-        for (size_t i = 0; i < count; ++i) put(i, near[i].code, near[i].value);
+        for (size_t i = 0; i < count; ++i) at = PutGroup(at, near[i].code, near[i].value);
         return true;
     }
-    size_t i = 0;
     for (const hst_resbuf* n = chain; n; n = n->rbnext) {
         if (!keep(n->restype)) continue;
         NodeValue value{};
         ValueOfNode(n->restype, *n, value);
-        put(i++, n->restype, value);
+        at = PutGroup(at, n->restype, value);
     }
     return true;
 }
 
 bool GroupList::Has(int code) const {
     const size_t count = CountOf(block_);
-    for (size_t i = 0; i < count; ++i)
-        if (CodeAt(block_, i) == code) return true;
+    size_t at = HeaderSize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const GroupAt g = ReadGroup(block_, at);
+        if (g.code == code) return true;
+        at = g.next;
+    }
     return false;
 }
 
 std::optional<DbGroup> GroupList::Find(int code, int occurrence) const {
     const size_t count = CountOf(block_);
-    size_t at = ValuesStart(count);
+    size_t at = HeaderSize(count);
     for (size_t i = 0; i < count; ++i) {
-        const int16_t c = CodeAt(block_, i);
-        if (c == code && occurrence-- == 0) return *Iterator(block_, i, at);
-        at += StoredSize(c, block_ + at);
+        const GroupAt g = ReadGroup(block_, at);
+        if (g.code == code && occurrence-- == 0) return *Iterator(block_, i, at);
+        at = g.next;
     }
     return std::nullopt;
 }
@@ -288,21 +343,22 @@ bool GroupList::Merge(const hst_resbuf& node, int occurrence) {
     NodeValue value;
     if (!ValueOfNode(node.restype, node, value)) return false;
     const size_t count = CountOf(block_);
-    size_t at = ValuesStart(count);
+    size_t at = HeaderSize(count);
     for (size_t i = 0; i < count; ++i) {
-        const size_t old = StoredSize(CodeAt(block_, i), block_ + at);
-        if (CodeAt(block_, i) != node.restype || occurrence-- != 0) {
-            at += old;
+        const GroupAt g = ReadGroup(block_, at);
+        if (g.code != node.restype || occurrence-- != 0) {
+            at = g.next;
             continue;
         }
         // The block again with the new value in place of the old one.
         const size_t used = Bytes();
+        const size_t old = g.next - g.value;
         const size_t bytes = used - old + value.size;
         uint8_t* block = NewBlock(bytes);
-        std::memcpy(block, block_, at);
-        if (value.size) std::memcpy(block + at, value.bytes, value.size);
-        std::memcpy(block + at + value.size, block_ + at + old, used - at - old);
-        PutWord(block + 2, kOwnBlock);
+        std::memcpy(block, block_, g.value);
+        if (value.size) std::memcpy(block + g.value, value.bytes, value.size);
+        std::memcpy(block + g.value + value.size, block_ + g.next, used - g.next);
+        SetOwn(block, true);
         Clear();
         block_ = block;
         return true;
@@ -315,7 +371,7 @@ void GroupList::PlaceIn(GroupStore& store) {
     const size_t bytes = Bytes();
     auto* placed = static_cast<uint8_t*>(store.Take(bytes));
     std::memcpy(placed, block_, bytes);
-    PutWord(placed + 2, 0);
+    SetOwn(placed, false);
     std::free(block_);
     block_ = placed;
 }

@@ -66,7 +66,7 @@ struct DbGroup {
 };
 
 // Bump storage of group blocks that live as long as their owner (a drawing): blocks are never
-// freed one by one.
+// freed one by one, and are packed back to back with no alignment.
 class GroupStore {
 public:
     GroupStore() = default;
@@ -85,8 +85,8 @@ private:
     size_t used_ = 0;
 };
 
-// Groups in one block: a header (count, flags), the codes, then the values packed by the type of
-// their code (texts with their terminating zero). Copies are deep. A list placed in a store
+// Groups in one byte-packed block: a header (count, own flag), then each group's code and its
+// value packed by the type of the code (texts with their terminating zero). Copies are deep. A list placed in a store
 // (PlaceIn) reads from there and must not outlive it; changing it moves it back to a block of its
 // own first.
 class GroupList {
@@ -102,7 +102,7 @@ public:
     private:
         const uint8_t* block_;
         size_t index_;
-        size_t offset_;  // of the value from the start of the block
+        size_t offset_;  // of the group (its code) from the start of the block
     };
 
     GroupList() = default;

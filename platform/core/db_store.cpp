@@ -2,6 +2,8 @@
 // recorded temporary graphics; the reset and the "@dump entities" / "@dump tables" handlers.
 #include "db_store.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,41 +81,82 @@ const char* TypeName(const ZnEntity& e) {
 // --- Drawing store --------------------------------------------------------------------------
 
 // The drawing's entity records in chunks (never moved), the group blocks they keep, and the name
-// indexes of the layer and linetype arrays.
+// indexes of the layer and linetype arrays. A chunk is a mapping of its own aligned to its size
+// (pages are taken as records are made); its first slot holds the chunk's head (its store and
+// number), the others records, so a record's id and its owner follow from its address.
 class DrawingStore {
 public:
-    static constexpr size_t kChunk = 4096;
+    static constexpr size_t kPerChunk = kRecordsPerChunk;
+    static constexpr size_t kSlots = kPerChunk + 1;  // the head's slot and the records'
+    static constexpr size_t kChunkBytes = kSlots * sizeof(ZnEntity);
+    struct ChunkHead {
+        DrawingStore* store;
+        uint32_t number;
+    };
+    static_assert(sizeof(ChunkHead) <= sizeof(ZnEntity));
+    static_assert((kChunkBytes & (kChunkBytes - 1)) == 0);
+
     DrawingStore() = default;
     DrawingStore(const DrawingStore&) = delete;
     DrawingStore& operator=(const DrawingStore&) = delete;
     ~DrawingStore() {
         for (uint64_t id = 1; id <= size_; ++id) At(id)->~ZnEntity();
-        for (ZnEntity* chunk : chunks_) ::operator delete(chunk);
+        for (ZnEntity* chunk : chunks_) ::munmap(chunk, kChunkBytes);
     }
     // A fresh record; a chunk's records are made one by one as they are needed.
     ZnEntity& Add() {
         if (size_ == UINT32_MAX) std::abort();  // ids are 32-bit
-        if (size_ % kChunk == 0) chunks_.push_back(static_cast<ZnEntity*>(::operator new(kChunk * sizeof(ZnEntity))));
-        ZnEntity* e = new (chunks_[size_ / kChunk] + size_ % kChunk) ZnEntity{};
+        if (size_ % kPerChunk == 0) NewChunk();
+        ZnEntity* e = new (Slot(size_)) ZnEntity{};
         ++size_;
-        e->id = static_cast<uint32_t>(size_);
         return *e;
     }
     ZnEntity* At(uint64_t id) {
         if (id == 0 || id > size_) return nullptr;
-        return chunks_[(id - 1) / kChunk] + (id - 1) % kChunk;
+        return std::launder(static_cast<ZnEntity*>(Slot(id - 1)));
     }
+    static uint32_t IdOf(const ZnEntity& e) {
+        const ChunkHead& head = HeadOf(e);
+        const size_t slot = (reinterpret_cast<uintptr_t>(&e) & (kChunkBytes - 1)) / sizeof(ZnEntity);
+        return static_cast<uint32_t>(head.number * kPerChunk + slot);
+    }
+    static DrawingStore& StoreOf(const ZnEntity& e) { return *HeadOf(e).store; }
     size_t Size() const { return size_; }
     GroupStore& Groups() { return groups_; }
     NameIndex& Names(int table) { return table == kLayer ? layers_ : ltypes_; }
-    size_t Bytes() const { return chunks_.size() * kChunk * sizeof(ZnEntity) + groups_.Used(); }
+    // The slots in use (the chunks' pages are taken as records are made) and the groups.
+    size_t Bytes() const { return (chunks_.size() + size_) * sizeof(ZnEntity) + groups_.Used(); }
 
 private:
+    static const ChunkHead& HeadOf(const ZnEntity& e) {
+        return *reinterpret_cast<const ChunkHead*>(reinterpret_cast<uintptr_t>(&e) & ~(kChunkBytes - 1));
+    }
+    void NewChunk() {
+        // Twice the size mapped, then all but the aligned chunk given back.
+        void* mapped = ::mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) std::abort();
+        const uintptr_t at = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t start = (at + kChunkBytes - 1) & ~(kChunkBytes - 1);
+        if (start > at) ::munmap(mapped, start - at);
+        ::munmap(reinterpret_cast<void*>(start + kChunkBytes), at + kChunkBytes - start);
+        void* chunk = reinterpret_cast<void*>(start);
+        new (chunk) ChunkHead{this, static_cast<uint32_t>(chunks_.size())};
+        chunks_.push_back(static_cast<ZnEntity*>(chunk));
+    }
+    // The slot of the record at position k (id k + 1).
+    void* Slot(uint64_t k) { return chunks_[k / kPerChunk] + 1 + k % kPerChunk; }
+
     GroupStore groups_;  // destroyed after the records: their lists read it
     std::vector<ZnEntity*> chunks_;
     size_t size_ = 0;
     NameIndex layers_, ltypes_;
 };
+
+uint32_t ZnEntity::Id() const { return DrawingStore::IdOf(*this); }
+
+ZnEntity* ZnEntity::Owner() const {
+    return IsHeaderKind(kind) || ownerId == 0 ? nullptr : DrawingStore::StoreOf(*this).At(ownerId);
+}
 
 // --- Database state -------------------------------------------------------------------------
 
@@ -163,7 +206,7 @@ void FreeTables(HostDrawing& d) {
 void DestroyIn(HostContext& c, int slot) {
     if (slot < 0 || slot >= 4 || !c.slots[slot]) return;
     HostDrawing* d = c.slots[slot];
-    for (uint64_t id = 1; id <= d->store->Size(); ++id) delete d->store->At(id)->sub;
+    for (uint64_t id = 1; id <= d->store->Size(); ++id) delete d->store->At(id)->Sub();
     delete d->store;
     FreeJournal(*d);
     FreeTables(*d);
@@ -314,8 +357,8 @@ void DumpEntities() {
     for (DbItem* it = d->entities.first; it; it = it->next) {
         ZnEntity& e = *static_cast<ZnEntity*>(it->data);
         DumpEntity(*d, e, "");
-        if (e.sub)
-            for (DbItem* s = e.sub->first; s; s = s->next)
+        if (DbList* sub = e.Sub())
+            for (DbItem* s = sub->first; s; s = s->next)
                 DumpEntity(*d, *static_cast<ZnEntity*>(s->data), "  ");
     }
 }

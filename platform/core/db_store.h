@@ -3,10 +3,11 @@
 // One HostContext with four drawing slots; the HST functions work on the current slot. A drawing
 // holds its symbol tables (a list per table, records whose first field is the name, and counted
 // arrays of the VPORT, LTYPE and LAYER records), its block list and its entity list. Entities are
-// ZnEntity records with kind, flags, id, handle, layer/linetype/colour and their own group list;
+// ZnEntity records with kind, flags, handle, layer/linetype/colour and their own group list;
 // they live once, in chunks of the drawing's store (id = position + 1, so lookup by name is
-// O(1)), their groups in one packed block each in the drawing's group store (PlaceGroups), and
-// they are linked into their owner's list through the item embedded in each record.
+// O(1), and the id follows from the record's address), their groups in one packed block each in
+// the drawing's group store (PlaceGroups), and they are linked into their owner's list through
+// the item embedded in each record.
 // Sub-entities of a POLYLINE or INSERT sit in the header's own list, the SEQEND last. The DXF
 // module's host libraries walk the same lists.
 //
@@ -82,6 +83,11 @@ struct RecArray {
 enum : uint16_t { kErased = 1, kPaperSpace = 2, kUndone = 4 /* creation undone: gone */ };
 enum : int16_t { kColorByBlock = 0, kColorByLayer = 256, kLtypeByLayer = -1, kLtypeByBlock = -2 };
 
+// Kinds whose record holds a list of sub-entities (POLYLINE, INSERT).
+constexpr bool IsHeaderKind(int kind) { return kind == 13 || kind == 23; }
+
+// 64 bytes, in chunks of the drawing's store; a record's id and its owner follow from where it
+// lies there (Id, Owner), so a record is never copied or moved.
 struct ZnEntity {
     DbItem item;       // link in the owner's list; item.data == this, item.type == kind
     int8_t kind;       // 1 LINE ... 23 INSERT, 0 other (its type name is group 0 of `groups`)
@@ -89,13 +95,31 @@ struct ZnEntity {
     int16_t layer;     // index into the LAYER array
     int16_t ltype;     // index into the LTYPE array, kLtypeByLayer or kLtypeByBlock
     int16_t color;     // 0..256
-    int16_t align[2];  // texts (7, 11, 12): groups 72 and 73 (74 for ATTDEF/ATTRIB)
-    uint32_t id;       // position in the drawing's store + 1
     uint64_t handle;
     GroupList groups;  // the groups without a field, in the order given
-    DbList* sub;       // kinds 13 and 23: sub-entities, SEQEND last; null otherwise
-    ZnEntity* owner;   // header of a sub-entity
+    union {
+        DbList* subList;  // header kinds: sub-entities, SEQEND last (null when none)
+        struct {
+            uint32_t ownerId;  // other kinds: id of the header of a sub-entity, 0 for none
+            int16_t align[2];  // texts (7, 11, 12): groups 72 and 73 (74 for ATTDEF/ATTRIB)
+        };
+    };
+
+    ZnEntity() : item{}, kind(0), flags(0), layer(0), ltype(0), color(0), handle(0), subList(nullptr) {}
+    ZnEntity(const ZnEntity&) = delete;
+    ZnEntity& operator=(const ZnEntity&) = delete;
+
+    // Position in the drawing's store + 1.
+    uint32_t Id() const;
+    // The sub-entity list of a header (null for other kinds and headers without one).
+    DbList* Sub() const { return IsHeaderKind(kind) ? subList : nullptr; }
+    // The header of a sub-entity, or null.
+    ZnEntity* Owner() const;
+    void SetOwner(const ZnEntity* owner) { ownerId = owner ? owner->Id() : 0; }
 };
+static_assert(sizeof(ZnEntity) == 64);
+// Records in one chunk of a drawing's store.
+constexpr size_t kRecordsPerChunk = 32767;
 
 // Kind number of an entity type name (case ignored); -1 when unknown.
 int KindOfType(const char* type);

@@ -107,7 +107,7 @@ struct Shape {
 
 std::optional<Shape> ShapeOf(ZnEntity& header) {
     Shape s;
-    for (DbItem* it = header.sub ? header.sub->first : nullptr; it; it = it->next) {
+    for (DbItem* it = header.Sub() ? header.Sub()->first : nullptr; it; it = it->next) {
         auto* v = static_cast<ZnEntity*>(it->data);
         const std::optional<DbGroup> p = v->groups.Find(10);
         if (v->kind == 15) s.seqend = v;
@@ -214,12 +214,12 @@ void FillVertices(HostDrawing& d, ZnEntity& header, const Piece& piece, const Zn
         SetPoint(v.groups, piece[i].point);
         if ((piece[i].cut || (i + 1 < piece.size() && piece[i + 1].cut)) && v.groups.Find(42))
             SetGroup(v.groups, 42, straight);
-        v.owner = &header;
-        ListAppendEmbedded(*header.sub, v.item);
+        v.SetOwner(&header);
+        ListAppendEmbedded(*header.Sub(), v.item);
     }
     ZnEntity& end = CopyRecord(d, seqend);
-    end.owner = &header;
-    ListAppendEmbedded(*header.sub, end.item);
+    end.SetOwner(&header);
+    ListAppendEmbedded(*header.Sub(), end.item);
 }
 
 void ClearClosedBit(GroupList& groups) {
@@ -233,7 +233,7 @@ void ClearClosedBit(GroupList& groups) {
 // The polyline in place gets the vertices of the piece and loses its closed bit.
 void Reshape(HostDrawing& d, ZnEntity& header, const Shape& shape, const Piece& piece) {
     JournalVertices(d, header);
-    while (header.sub->first) ListUnlink(*header.sub, header.sub->first);
+    while (header.Sub()->first) ListUnlink(*header.Sub(), header.Sub()->first);
     FillVertices(d, header, piece, *shape.seqend);
     ClearClosedBit(header.groups);
 }
@@ -241,7 +241,7 @@ void Reshape(HostDrawing& d, ZnEntity& header, const Shape& shape, const Piece& 
 // A new polyline like the header holding the piece, linked last into the drawing.
 void MakeLike(HostDrawing& d, const ZnEntity& header, const Shape& shape, const Piece& piece) {
     ZnEntity& made = CopyRecord(d, header);
-    made.sub = new DbList{};
+    made.subList = new DbList{};
     ClearClosedBit(made.groups);
     FillVertices(d, made, piece, *shape.seqend);
     ListAppendEmbedded(d.entities, made.item);

@@ -42,15 +42,16 @@ void Restore(HostDrawing& d, const UndoJournal::State& s) {
     e->align[1] = s.align[1];
     e->groups = s.groups;
     if (!s.complex) return;
-    while (e->sub->first) ListUnlink(*e->sub, e->sub->first);
-    for (ZnEntity* sub : s.subs) ListAppendEmbedded(*e->sub, sub->item);
+    DbList& list = *e->Sub();
+    while (list.first) ListUnlink(list, list.first);
+    for (ZnEntity* sub : s.subs) ListAppendEmbedded(list, sub->item);
 }
 
 // Takes every main entity made after the first `count` records out of the entity list.
 void DropNewer(HostDrawing& d, uint64_t count) {
     for (uint64_t id = EntityCount(d); id > count; --id) {
         ZnEntity& e = *EntityById(d, id);
-        if (!e.owner && !(e.flags & kUndone)) ListUnlink(d.entities, &e.item);
+        if (!e.Owner() && !(e.flags & kUndone)) ListUnlink(d.entities, &e.item);
         e.flags |= kUndone | kErased;
     }
 }
@@ -84,14 +85,14 @@ const bool kRegistered = [] {
 }  // namespace
 
 void JournalChange(HostDrawing& d, const ZnEntity& e) {
-    Journal(d).steps.push_back({e.id, false, e.flags, e.layer, e.ltype, e.color, {e.align[0], e.align[1]}, e.groups, false, {}});
+    Journal(d).steps.push_back({e.Id(), false, e.flags, e.layer, e.ltype, e.color, {e.align[0], e.align[1]}, e.groups, false, {}});
 }
 
 void JournalVertices(HostDrawing& d, const ZnEntity& header) {
     JournalChange(d, header);
     UndoJournal::State& s = Journal(d).steps.back();
     s.complex = true;
-    for (DbItem* it = header.sub ? header.sub->first : nullptr; it; it = it->next)
+    for (DbItem* it = header.Sub() ? header.Sub()->first : nullptr; it; it = it->next)
         s.subs.push_back(static_cast<ZnEntity*>(it->data));
 }
 

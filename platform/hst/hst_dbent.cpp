@@ -12,13 +12,13 @@ namespace {
 // The entity of a name when it is not erased (nor its header), else null.
 ZnEntity* LiveEntity(const hst_name name) {
     ZnEntity* e = EntityOfName(name);
-    if (!e || (e->flags & kErased) || (e->owner && (e->owner->flags & kErased))) return nullptr;
+    if (!e || (e->flags & kErased) || (e->Owner() && (e->Owner()->flags & kErased))) return nullptr;
     return e;
 }
 
 int Named(const ZnEntity* e, int slot, hst_name out) {
     if (!e) return RTERROR;
-    MakeName(kTagEntity, slot, e->id, out);
+    MakeName(kTagEntity, slot, e->Id(), out);
     return RTNORM;
 }
 
@@ -65,7 +65,7 @@ HXDB_API int hst_entupd(const hst_name name) { return EntityOfName(name) ? RTNOR
 HXDB_API int hst_entdel(const hst_name name) {
     HostDrawing* d = nullptr;
     ZnEntity* e = EntityOfName(name, &d);
-    if (!e || e->owner) return RTERROR;
+    if (!e || e->Owner()) return RTERROR;
     JournalChange(*d, *e);
     e->flags ^= kErased;
     return RTNORM;

@@ -62,14 +62,14 @@ Ids Collect(HostDrawing& d, Pred pred) {
     Ids ids;
     for (DbItem* it = d.entities.first; it; it = it->next) {
         const ZnEntity& e = *static_cast<ZnEntity*>(it->data);
-        if (Selectable(e) && pred(e)) ids.push_back(e.id);
+        if (Selectable(e) && pred(e)) ids.push_back(e.Id());
     }
     return ids;
 }
 
 Ids Last(HostDrawing& d) {
     ZnEntity* e = LastEntity(d);
-    return e ? Ids{e->id} : Ids{};
+    return e ? Ids{e->Id()} : Ids{};
 }
 
 Ids Previous(HostDrawing& d) {
@@ -104,7 +104,7 @@ bool FromAnswer(HostDrawing& d, const std::string& line, Ids& ids) {
         ids = Collect(d, [&](const ZnEntity& e) { return window ? InsideBox(e, box) : CrossesBox(e, box); });
     } else if (word == "HANDLES") {
         for (const std::string& h : args)
-            if (ZnEntity* e = EntityByHandle(d, ParseHandle(h)); e && Selectable(*e)) ids.push_back(e->id);
+            if (ZnEntity* e = EntityByHandle(d, ParseHandle(h)); e && Selectable(*e)) ids.push_back(e->Id());
     } else if (word == "TYPE") {
         ids = Collect(d, [&](const ZnEntity& e) {
             for (const std::string& t : args)
@@ -226,12 +226,12 @@ HXDB_API int hst_ssadd(const hst_name name, const hst_name set, hst_name result)
     if (!set) {
         HostDrawing* cur = d ? d : Current();
         if (!cur) return RTERROR;
-        NewSet(cur->slot, e ? Ids{e->id} : Ids{}, result);
+        NewSet(cur->slot, e ? Ids{e->Id()} : Ids{}, result);
         return RTNORM;
     }
     SelectionSet* s = SetOfName(set);
     if (!s || (e && d->slot != s->slot)) return RTERROR;
-    if (e && std::find(s->ids.begin(), s->ids.end(), e->id) == s->ids.end()) s->ids.push_back(e->id);
+    if (e && std::find(s->ids.begin(), s->ids.end(), e->Id()) == s->ids.end()) s->ids.push_back(e->Id());
     result[0] = set[0];
     result[1] = set[1];
     return RTNORM;
@@ -259,7 +259,7 @@ HXDB_API int hst_entsel(const char* prompt, hst_name name, double* point) {
         double q[3];
         if (NearestPoint(*e, p, q) >= 0) std::copy(q, q + 3, p);
     }
-    MakeName(kTagEntity, d->slot, e->id, name);
+    MakeName(kTagEntity, d->slot, e->Id(), name);
     if (point) std::copy(p, p + 3, point);
     return RTNORM;
 }

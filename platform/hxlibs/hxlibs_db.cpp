@@ -110,10 +110,10 @@ HXLIBS_API void* zn_get_entity_data(void* entity) {
     auto* e = static_cast<hxdb::ZnEntity*>(entity);
     if (!e) return nullptr;
     if (e->kind == 7 || e->kind == 11 || e->kind == 12) return e->align;
-    return e->kind == 13 || e->kind == 23 ? &e->sub : nullptr;
+    return hxdb::IsHeaderKind(e->kind) ? &e->subList : nullptr;
 }
 static_assert(sizeof(ZnTextData) == sizeof(hxdb::ZnEntity::align));
-static_assert(sizeof(ZnComplexData) == sizeof(hxdb::ZnEntity::sub));
+static_assert(sizeof(ZnComplexData) == sizeof(hxdb::ZnEntity::subList));
 
 HXLIBS_API void HXDR_GetTextInsPnt(int16_t, void* entity, void*) {
     auto* e = static_cast<hxdb::ZnEntity*>(entity);

@@ -429,14 +429,14 @@ private:
             if (kind < 0) kind = 0;
             if (kind == 14 || kind == 12 || kind == 15) {  // VERTEX, ATTRIB, SEQEND
                 bool fits = open && (kind == 15 || kind == (open->kind == 13 ? 14 : 12));
-                if (fits) Make(type, kind, groups, *open->sub, open);
+                if (fits) Make(type, kind, groups, *open->subList, open);
                 if (fits && kind == 15) open = nullptr;
                 continue;  // a sub-entity outside its complex entity is dropped
             }
             ZnEntity& e = Make(type, kind, groups, list, nullptr);
             const Group* follow = Find(groups, 66);
             open = kind == 13 || (kind == 23 && follow && follow->node.resval.rint == 1) ? &e : nullptr;
-            if (open) e.sub = new DbList{};
+            if (open) e.subList = new DbList{};
         }
     }
 
@@ -456,7 +456,7 @@ private:
         ZnEntity& e = hxdb::NewEntity(d_);
         e.kind = static_cast<int16_t>(kind);
         e.item.type = e.kind;
-        e.owner = owner;
+        e.SetOwner(owner);
         e.handle = 0;
         e.color = hxdb::kColorByLayer;
         e.ltype = hxdb::kLtypeByLayer;

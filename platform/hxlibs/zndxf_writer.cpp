@@ -156,7 +156,7 @@ void Entity(ZnDxfFile* f, const hxdb::HostDrawing& d, const ZnEntity& e);
 // Sub-entities in order and their SEQEND (from the virtual counter when the list has none).
 void SubEntities(ZnDxfFile* f, const hxdb::HostDrawing& d, const ZnEntity& e) {
     const ZnEntity* last = nullptr;
-    for (const hxdb::DbItem* it = e.sub->first; it; it = it->next) {
+    for (const hxdb::DbItem* it = e.Sub()->first; it; it = it->next) {
         last = static_cast<const ZnEntity*>(it->data);
         Entity(f, d, *last);
     }
@@ -166,10 +166,10 @@ void SubEntities(ZnDxfFile* f, const hxdb::HostDrawing& d, const ZnEntity& e) {
 void Entity(ZnDxfFile* f, const hxdb::HostDrawing& d, const ZnEntity& e) {
     if (!Written(e)) return;
     EntityHead(f, d, hxdb::TypeName(e), e.handle, e);
-    bool complex = e.sub && (e.kind == 13 || e.sub->count > 0);
+    bool complex = e.Sub() && (e.kind == 13 || e.Sub()->count > 0);
     if (complex) Integer(f, 66, 1);
     if (e.kind == 13 && !e.groups.Find(10)) {
-        const hxdb::DbItem* first = e.sub ? e.sub->first : nullptr;
+        const hxdb::DbItem* first = e.Sub() ? e.Sub()->first : nullptr;
         const std::optional<DbGroup> p = first ? static_cast<const ZnEntity*>(first->data)->groups.Find(10) : std::nullopt;
         DbGroup origin{10, {}};
         origin.v.point[2] = p ? p->v.point[2] : 0;

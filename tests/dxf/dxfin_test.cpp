@@ -127,8 +127,8 @@ TEST_F(DxfIn, FullR12FileLoadsAndIsRepaired) {
     for (hxdb::DbItem* it = d.entities.first; it; it = it->next) {
         auto& e = *static_cast<hxdb::ZnEntity*>(it->data);
         if (e.kind == 23) {
-            ASSERT_TRUE(e.sub);
-            EXPECT_EQ(e.sub->count, 2);
+            ASSERT_TRUE(e.Sub());
+            EXPECT_EQ(e.Sub()->count, 2);
         }
     }
     // Current layer and linetype from $CLAYER and $CELTYPE; viewports in list and array.

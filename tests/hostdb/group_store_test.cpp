@@ -134,6 +134,34 @@ TEST(GroupList, ChangesOfAStoredListLeaveEveryOtherGroupAndList) {
     EXPECT_STREQ(changed.Find(1, 1)->v.text, longer.resval.rstring);
 }
 
+TEST(GroupList, ListsPastTheShortCountReadBackHoweverTheyAreBuilt) {
+    // 200 groups: more than a one-byte count holds, codes of one byte and of three.
+    std::vector<hst_resbuf> nodes(200);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].restype = static_cast<int16_t>(i % 2 ? 1071 : 70);
+        if (i % 2) nodes[i].resval.rlong = -static_cast<int32_t>(i) * 100000;
+        else nodes[i].resval.rint = static_cast<int16_t>(i);
+        if (i + 1 < nodes.size()) nodes[i].rbnext = &nodes[i + 1];
+    }
+    hxdb::GroupStore store;
+    GroupList own, stored, added;
+    ASSERT_TRUE(own.Assign(nodes.data(), Keep));
+    ASSERT_TRUE(stored.Assign(nodes.data(), Keep, &store));
+    for (const hst_resbuf& n : nodes) ASSERT_TRUE(added.Add(n.restype, n));
+    for (const GroupList* list : {&own, &stored, &added}) {
+        ASSERT_EQ(list->Size(), nodes.size());
+        EXPECT_EQ(list->Bytes(), own.Bytes());
+        size_t i = 0;
+        for (const DbGroup& g : *list) {
+            const hst_resbuf& n = nodes[i++];
+            ASSERT_EQ(g.code, n.restype);
+            if (i % 2) ASSERT_EQ(g.v.i16, n.resval.rint);
+            else ASSERT_EQ(g.v.i32, n.resval.rlong);
+        }
+        EXPECT_EQ(list->Find(1071, 99)->v.i32, -199 * 100000);
+    }
+}
+
 TEST(GroupList, CodesWithoutAValueTypeAreRefused) {
     hst_resbuf nodes[2] = {};
     nodes[0].restype = 40;
@@ -243,6 +271,52 @@ TEST_F(HostDb, StoredGroupsChangedAgainAndAgainComeBackWithUndo) {
     EXPECT_EQ(after.Real(40), 2.5);
     EXPECT_EQ(after.Short(72), 1);
     EXPECT_EQ(after.Point(210), before.Point(210));
+}
+
+TEST_F(HostDb, RecordsBeyondTheFirstChunksKeepTheirNamesOwnersAndUndo) {
+    // A polyline whose vertices span three chunks of records.
+    double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "LINE", 10, a, 11, b, 0)), RTNORM);
+    hst_name line;
+    ASSERT_EQ(hst_entlast(line), RTNORM);
+    ASSERT_EQ(hst_command(RTSTR, ".UNDO", RTSTR, "M", 0), RTNORM);
+    const int kVertices = static_cast<int>(2 * hxdb::kRecordsPerChunk + 10);
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "POLYLINE", 66, 1, 70, 8, 0)), RTNORM);
+    for (int k = 0; k < kVertices; ++k) {
+        const double p[3] = {double(k), -double(k), 0.5};
+        ASSERT_EQ(Make(hst_buildlist(RTDXF0, "VERTEX", 70, 32, 10, p, 0)), RTNORM);
+    }
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "SEQEND", 0)), RTNORM);
+    ASSERT_EQ(Make(hst_buildlist(RTDXF0, "CIRCLE", 10, b, 40, 2.0, 0)), RTNORM);
+
+    hst_name header, at, next;
+    ASSERT_EQ(hst_entnext(line, header), RTNORM);
+    EXPECT_EQ(Get(header).Text(0), "POLYLINE");
+    std::memcpy(at, header, sizeof at);
+    for (int k = 0; k <= kVertices; ++k) {
+        ASSERT_EQ(hst_entnext(at, next), RTNORM) << k;
+        std::memcpy(at, next, sizeof at);
+        hst_resbuf* chain = hst_entget(at);
+        const hst_resbuf* owner = chain ? chain->rbnext : nullptr;
+        const bool owned = owner && owner->restype == -2 && owner->resval.rlname[0] == header[0] &&
+                           owner->resval.rlname[1] == header[1];
+        const List v(chain);
+        ASSERT_EQ(v.front().name[1], at[1]) << "its own name, vertex " << k;
+        ASSERT_TRUE(owned) << "the header is its owner, vertex " << k;
+        ASSERT_EQ(v.Text(0), k < kVertices ? "VERTEX" : "SEQEND");
+        if (k < kVertices) {
+            ASSERT_EQ(v.Point(10), (std::array<double, 3>{double(k), -double(k), 0.5})) << k;
+        }
+        ASSERT_EQ(hst_entdel(at), RTERROR) << "a sub-entity is not erased alone";
+    }
+    ASSERT_EQ(hst_entnext(at, next), RTNORM);
+    EXPECT_EQ(Get(next).Text(0), "CIRCLE");
+
+    ASSERT_EQ(hst_command(RTSTR, ".UNDO", RTSTR, "B", 0), RTNORM);
+    EXPECT_EQ(hst_entnext(line, next), RTERROR) << "everything after the mark is gone";
+    hst_name last;
+    ASSERT_EQ(hst_entlast(last), RTNORM);
+    EXPECT_EQ(last[1], line[1]);
 }
 
 }  // namespace

@@ -157,4 +157,66 @@ TEST_F(BreakTinDifferential, InsertedPassesGiveTheRebuiltSurface) {
     std::printf("%zu inputs: %zu identical to the rebuilt surface\n", tally.inputs, tally.identical);
 }
 
+// Inputs where the crossing search meets its boundary cases: segments along TIN edges,
+// segments through vertices or passing them by a hair, surface points standing exactly on a
+// breakline or on the crossing of two, each run with a few pass limits and with a point
+// limit that ends a pass while it searches.
+TEST_F(BreakTinDifferential, BoundaryCasesOfTheCrossingSearchGiveTheRebuiltSurface) {
+    struct Case {
+        const char* what;
+        std::vector<double> points;
+        std::vector<Polyline> lines;
+    };
+    std::vector<Case> cases;
+    {
+        // Lattice lines: along a row, along a column, through lattice points at slopes 1/2
+        // and 2/3 (crossing edges at their ends), and one off them by 1e-9.
+        std::vector<Polyline> lines = {{{0, 7, 1}, {19, 7, 2}},
+                                       {{4, 0, 1}, {4, 19, 2}},
+                                       {{0, 1, 1}, {18, 10, 4}},
+                                       {{1, 19, 1}, {19, 7, 3}},
+                                       {{0, 2 + 1e-9, 2}, {18, 11 + 1e-9, 5}, {2, 19, 3}}};
+        cases.push_back({"lattice, through vertices", tinfix::Lattice(20, 20, 1), lines});
+    }
+    {
+        // Survey points on the lines and at their crossing: the crossing of (100,100)-(900,900)
+        // and (100,900)-(900,100) is (500,500); others lie on the first line.
+        std::vector<double> pts = tinfix::Uniform(1500, 77, 1000);
+        pts.insert(pts.end(), {500, 500, 3, 250, 250, 4, 300.5, 300.5, 6, 700, 700, 7});
+        std::vector<Polyline> lines = {{{100, 100, 1}, {900, 900, 9}}, {{100, 900, 2}, {900, 100, 8}},
+                                       {{100, 500, 1}, {900, 500.0000000001, 2}}};
+        cases.push_back({"points on the lines and their crossing", pts, lines});
+    }
+    {
+        // A fan: lines from one vertex, each through other points of the set.
+        std::vector<double> pts = tinfix::Uniform(800, 5, 100);
+        std::vector<Polyline> lines;
+        for (int k = 0; k < 8; ++k) {
+            const double x = 100 * (k % 3) / 2.0, y = 100 - 12.5 * k;
+            pts.insert(pts.end(), {(50 + x) / 2, (50 + y) / 2, 1});
+            lines.push_back({{50, 50, 0}, {x, y, 2}});
+        }
+        cases.push_back({"fan through points", pts, lines});
+    }
+    const int16_t passes = autocycles;
+    const int32_t limit = npmax;
+    Tally tally;
+    for (const Case& c : cases) {
+        for (const int16_t cycles : {0, 1, 2, 100}) {
+            for (const int lean : {0, 1}) {
+                autocycles = cycles;
+                leanleft = lean;
+                npmax = limit;
+                Compare(c.what, c.points, c.lines, tally);
+                // A point limit a few points above the start ends the first pass's search.
+                npmax = int32_t(c.points.size() / 3 + 20);
+                Compare(c.what, c.points, c.lines, tally);
+            }
+        }
+    }
+    autocycles = passes;
+    npmax = limit;
+    EXPECT_EQ(tally.identical, tally.inputs);
+}
+
 }  // namespace

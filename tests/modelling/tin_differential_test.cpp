@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "ormesa/parallel.h"
 #include "ormesa/tin_delaunay.h"
 #include "ormesa/tin_predicates.h"
 #include "tin_exact.h"
@@ -159,6 +160,10 @@ TEST(TinDifferential, FastBuilderGivesTheSweepTin) {
         Compare("collinear", {0, 0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0}, lean, tally);
         Compare("on hull line", {0, 0, 0, 2, 0, 0, 2, 1, 0, 4, 2, 0}, lean, tally);
         Compare("signed zeros", {0.0, 0.0, 0, -0.0, 1, 0, 1, 0.0, 0, 1, 1, 0}, lean, tally);
+        std::vector<double> fan;  // one point over a long row: a run of 40 neighbours
+        for (int k = 0; k < 40; ++k) fan.insert(fan.end(), {double(k), 0, 0});
+        fan.insert(fan.end(), {17.5, 3, 0});
+        Compare("long fan", fan, lean, tally);
     }
     EXPECT_GE(tally.inputs, 1000u);
     EXPECT_GT(tally.identical, tally.inputs / 2);
@@ -190,6 +195,33 @@ TEST(TinDifferential, StoppedBuildLeavesTheSweepPartialTin) {
             EXPECT_TRUE(fast.check(false).ok());
         }
     }
+}
+
+// The sort and the builder work in blocks on several threads on large inputs: the points'
+// order and the TIN are the same whatever the number of threads (one, and an odd number
+// that splits the blocks unevenly).
+TEST(TinDifferential, ThreadCountChangesNothing) {
+    std::mt19937_64 rng(48);
+    std::vector<double> dup = Random(rng, 150000, 1000, 0);
+    dup.insert(dup.end(), dup.begin(), dup.begin() + 3 * 5000);
+    for (const std::vector<double>& raw : {dup, Lattice(rng, 500, 400, 0), Clustered(rng, 200000)}) {
+        tinfix::Built built[2];
+        for (const size_t threads : {1, 5}) {
+            ParallelThreads = threads;
+            tinfix::Build(built[threads > 1], raw, false);
+        }
+        ParallelThreads = 0;
+        ASSERT_EQ(built[0].pts, built[1].pts);
+        ASSERT_EQ(built[0].result, TIN_COMPLETE);
+        EXPECT_TRUE(SameArrays(built[0].arrays, built[1].arrays, built[0].n()));
+        EXPECT_TRUE(built[1].check(false).ok());
+    }
+    // Against the sweep at this size.
+    tinfix::Built sweep;
+    BuildWith(sweep, dup, false, {}, SweepTinArrays);
+    tinfix::Built fast;
+    tinfix::Build(fast, dup, false);
+    EXPECT_TRUE(SameArrays(fast.arrays, sweep.arrays, fast.n()));
 }
 
 }  // namespace
