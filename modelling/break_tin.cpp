@@ -8,8 +8,11 @@
 //
 // The segment table (one record per occurrence of a point in the breakline vertex list)
 // carries the insertions and overlap codes of one pass. The crossing search of a segment
-// asks a bucket grid of the TIN's edges for candidates and tests them in the order of the
-// neighbour list, so it finds exactly what a test of every edge would find, in that order.
+// takes its candidates from the kept triangulation (the edges near the segment, met by a
+// walk from its lower end) or, where every pass is triangulated anew, from a bucket grid of
+// the TIN's edges, and tests them in the order of the neighbour list, so it finds exactly
+// what a test of every edge would find, in that order. TinAdjacency is written once, when
+// the passes end.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
