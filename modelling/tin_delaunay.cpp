@@ -468,49 +468,102 @@ void OrderRun(uint32_t* list, const uint32_t* before, uint32_t length, std::vect
     std::copy(run.begin(), run.end(), list);
 }
 
-// Writes the TinAdjacency in passes over the triangles in memory order, ghosts included,
-// each edge taken once, in the triangle where it runs from its lower to its higher end in
-// sweep order. The first pass counts the run lengths (their sums are the run ends); the
-// second puts each edge's lower end x in the run of its higher end h, noting the third
-// corner w of that triangle when w is lower than h too: the triangle (h, w, x) is then
-// listed at h and w comes just before x in the run. Last every run is put in order by
-// following those notes back from the entry that comes before none, in blocks of runs on
-// several threads. Points from n on (not triangulated) get empty runs up to `total`.
+// The scratch space of SortSlab, kept from one slab to the next.
+struct SlabScratch {
+    std::vector<uint32_t> fill, list, before, run;
+    std::vector<std::pair<uint32_t, uint32_t>> index;
+};
+
+// Sorts the entries [first, last) of `list` and `before`, those of the `width` runs whose
+// ends go to `ends`, by run (low[i]: the run of entry i among them), keeping their order
+// within a run; writes the run ends and puts every run in order.
+void SortSlab(uint32_t* list, uint32_t* before, const uint8_t* low, uint32_t first, uint32_t last, uint32_t* ends,
+              uint32_t width, SlabScratch& scratch) {
+    std::vector<uint32_t>& fill = scratch.fill;
+    fill.assign(width, 0);
+    for (uint32_t i = first; i < last; ++i) ++fill[low[i]];
+    for (uint32_t v = 0, at = first; v < width; ++v) {
+        const uint32_t edges = fill[v];
+        fill[v] = at;
+        ends[v] = at += edges;
+    }
+    scratch.list.assign(list + first, list + last);
+    scratch.before.assign(before + first, before + last);
+    for (uint32_t i = first; i < last; ++i) {
+        const uint32_t at = fill[low[i]]++;
+        list[at] = scratch.list[i - first];
+        before[at] = scratch.before[i - first];
+    }
+    for (uint32_t v = 0, begin = first; v < width; begin = ends[v++])
+        if (ends[v] - begin >= 2)
+            OrderRun(list + begin, before + begin, ends[v] - begin, scratch.run, scratch.index);
+}
+
+// Writes the TinAdjacency from the triangles in memory order, ghosts included, each edge
+// taken once, in the triangle where it runs from its lower to its higher end in sweep
+// order: its lower end x goes in the run of its higher end h, with a note of the third
+// corner w of that triangle when w is lower than h too (the triangle (h, w, x) is then
+// listed at h and w comes just before x in the run). The edges are put in runs by a stable
+// counting sort in two steps, on several threads: blocks of triangles scatter their edges
+// to slabs of 2^kSlabBits runs (each block counts its edges per slab, and gets its places in
+// each slab after those of the blocks before it), then each slab sorts its own edges by run
+// and puts every run in order by following the notes back from the entry that comes before
+// none. Each step keeps the order of the triangles, so the arrays are the same whatever the
+// number of threads. Points from n on (not triangulated) get empty runs up to `total`.
 bool Delaunay::Pack(uint32_t total, TinArrays& out) {
     if (!AllocateTinArrays(total, 3 * static_cast<size_t>(total), out)) return false;
+    constexpr uint32_t kSlabBits = 8;
     uint32_t* ends = out.runEnds;
     uint32_t* list = out.neighbours;
-    // Calls f(x, h, w) for each side from x up to h in sweep order (w: the third corner, in
-    // sweep numbers; kNone for the vertex at infinity).
-    const auto forEachEdge = [&](auto f) {
-        for (const Tri& T : tris_) {
+    // Calls f(x, h, w) for each side from x up to h in sweep order of the triangles
+    // [begin, end) (w: the third corner, in sweep numbers; kNone for the vertex at infinity).
+    const auto forEachEdge = [&](size_t begin, size_t end, auto f) {
+        for (size_t t = begin; t < end; ++t) {
+            const Tri& T = tris_[t];
             if (T.v[0] == kNone) continue;
+            const uint32_t s[3] = {Sweep(T.v[0]), Sweep(T.v[1]), Sweep(T.v[2])};
             for (uint32_t k = 0; k < 3; ++k) {
-                const uint32_t x = Sweep(T.v[Next(k)]), h = Sweep(T.v[Prev(k)]);
-                if (x < h && h != kNone) f(x, h, Sweep(T.v[k]));
+                const uint32_t x = s[Next(k)], h = s[Prev(k)];
+                if (x < h && h != kNone) f(x, h, s[k]);
             }
         }
     };
-    forEachEdge([&](uint32_t, uint32_t h, uint32_t) { ++ends[h]; });
-    std::vector<uint32_t> fill(total);
-    uint32_t sum = 0;
-    for (uint32_t v = 0; v < total; ++v) {
-        fill[v] = sum;
-        sum = ends[v] += sum;
-    }
-    std::vector<uint32_t> before(sum);  // entry -> the point before it in its run, or kNone
-    forEachEdge([&](uint32_t x, uint32_t h, uint32_t w) {
-        const uint32_t at = fill[h]++;
-        list[at] = x;
-        before[at] = w < h ? w : kNone;
+    const size_t blocks = ParallelBlocks(tris_.size(), size_t{1} << 16);
+    const size_t slabs = ((total - 1) >> kSlabBits) + 1;
+    std::vector<uint32_t> place(blocks * slabs);  // per block and slab: its edges, then its first place
+    ParallelBlocksRun(tris_.size(), blocks, [&](size_t b, size_t begin, size_t end) {
+        forEachEdge(begin, end, [&](uint32_t, uint32_t h, uint32_t) { ++place[b * slabs + (h >> kSlabBits)]; });
     });
-    std::vector<uint32_t>().swap(fill);
-    ParallelFor(total, size_t{1} << 16, [&](size_t from, size_t to) {
-        std::vector<uint32_t> run;
-        std::vector<std::pair<uint32_t, uint32_t>> index;
-        for (size_t v = std::max<size_t>(from, 1); v < to; ++v) {
-            const uint32_t begin = ends[v - 1], length = ends[v] - begin;
-            if (length >= 2) OrderRun(list + begin, before.data() + begin, length, run, index);
+    std::vector<uint32_t> slabStart(slabs + 1);
+    uint32_t sum = 0;
+    for (size_t s = 0; s < slabs; ++s) {
+        slabStart[s] = sum;
+        for (size_t b = 0; b < blocks; ++b) {
+            const uint32_t edges = place[b * slabs + s];
+            place[b * slabs + s] = sum;
+            sum += edges;
+        }
+    }
+    slabStart[slabs] = sum;
+    std::vector<uint32_t> before(sum);  // entry -> the point before it in its run, or kNone
+    std::vector<uint8_t> low(sum);      // entry -> the low bits of its run's point
+    static_assert(kSlabBits <= 8);
+    ParallelBlocksRun(tris_.size(), blocks, [&](size_t b, size_t begin, size_t end) {
+        uint32_t* at = place.data() + b * slabs;
+        forEachEdge(begin, end, [&](uint32_t x, uint32_t h, uint32_t w) {
+            const uint32_t i = at[h >> kSlabBits]++;
+            list[i] = x;
+            before[i] = w < h ? w : kNone;
+            low[i] = static_cast<uint8_t>(h);
+        });
+    });
+    std::vector<uint32_t>().swap(place);
+    ParallelFor(slabs, 1, [&](size_t from, size_t to) {
+        SlabScratch scratch;
+        for (size_t s = from; s < to; ++s) {
+            const uint32_t v0 = static_cast<uint32_t>(s << kSlabBits);
+            SortSlab(list, before.data(), low.data(), slabStart[s], slabStart[s + 1], ends + v0,
+                     std::min(total - v0, 1u << kSlabBits), scratch);
         }
     });
     out.triangleCount = ends[total - 1] - (Vertices() - 1);

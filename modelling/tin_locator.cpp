@@ -267,7 +267,11 @@ template <class Holds>
 uint32_t FirstInCell(const TinLocator& L, const double* q, Holds holds) {
     const Cell& cell = L.cells[static_cast<size_t>(L.CellOf(q[1], L.y0, L.ny)) * L.nx + L.CellOf(q[0], L.x0, L.nx)];
     const uint32_t count = cell.count, inline_ = count <= kInline ? count : kInline - 1;
-    for (uint32_t k = 0; k < inline_; ++k) __builtin_prefetch(&L.heights[cell.entry[k]]);
+    // The cell's triangles and the elevations of the one that wins are read at once.
+    for (uint32_t k = 0; k < inline_; ++k) {
+        __builtin_prefetch(&L.triangles[cell.entry[k]]);
+        __builtin_prefetch(&L.heights[cell.entry[k]]);
+    }
     for (uint32_t k = 0; k < inline_; ++k)
         if (holds(cell.entry[k])) return cell.entry[k];
     for (uint32_t k = inline_; k < count; ++k) {
