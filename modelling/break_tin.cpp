@@ -673,10 +673,11 @@ struct Pass {
 bool Pass::Searched(uint32_t a, uint32_t c, bool known, uint8_t& edge) {
     edge = 0;
     if (a == c || a >= tin.pointCount || c >= tin.pointCount) return false;
-    if (!mesh) {
+    const auto longEnough = [&] {
         const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
-        return dx * dx + dy * dy > BreakAccuracySquared && !tin.HasLowerNeighbour(std::max(a, c), std::min(a, c));
-    }
+        return dx * dx + dy * dy > BreakAccuracySquared;
+    };
+    if (!mesh) return longEnough() && !tin.HasLowerNeighbour(std::max(a, c), std::min(a, c));
     if (known && (!memo->touched[a] || !memo->touched[c])) {
         edge = 1;
         return false;
@@ -688,9 +689,7 @@ bool Pass::Searched(uint32_t a, uint32_t c, bool known, uint8_t& edge) {
     }
     const uint32_t other = starOf == c ? a : c;
     edge = std::find(star.begin(), star.end(), other) != star.end();
-    if (edge) return false;
-    const double dx = Pt(s, c)[0] - Pt(s, a)[0], dy = Pt(s, c)[1] - Pt(s, a)[1];
-    return dx * dx + dy * dy > BreakAccuracySquared;
+    return !edge && longEnough();
 }
 
 void Pass::Prepare() {
